@@ -1,0 +1,3 @@
+file(REMOVE_RECURSE
+  "liblocale_core.a"
+)

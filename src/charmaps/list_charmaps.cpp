@@ -1,0 +1,5 @@
+#include "charmaps/list_charmaps.h"
+
+void list_charmaps(const data_paths&)
+{
+}

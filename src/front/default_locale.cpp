@@ -1,0 +1,17 @@
+#include "front/default_locale.h"
+
+#include <cerrno>
+#include <error.h>
+#include <locale.h>
+
+#include "support/messages.h"
+
+bool default_locale_failed = false;
+
+void set_default_locale(int category, const char* category_name)
+{
+    if (setlocale(category, "") != nullptr)
+        return;
+    error(0, errno, translate("Cannot set %s to default locale"), category_name);
+    default_locale_failed = true;
+}

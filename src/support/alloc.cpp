@@ -1,0 +1,53 @@
+#include "support/alloc.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <error.h>
+#include <new>
+
+#include "support/messages.h"
+
+int alloc_failure_status = 1;
+
+void* memory_exhausted(std::size_t size)
+{
+    if (size == 0) {
+        if (void* block = std::malloc(1))
+            return block;
+    }
+    error(alloc_failure_status, 0, "%s", translate("memory exhausted"));
+    return nullptr;  // not reached: error() ends the process
+}
+
+void* alloc_or_die(std::size_t size)
+{
+    if (void* block = std::malloc(size))
+        return block;
+    return memory_exhausted(size);
+}
+
+void* realloc_or_die(void* ptr, std::size_t size)
+{
+    void* block = ptr == nullptr ? std::malloc(size) : std::realloc(ptr, size);
+    if (block != nullptr)
+        return block;
+    return memory_exhausted(size);
+}
+
+char* strdup_or_die(const char* string)
+{
+    std::size_t size = std::strlen(string) + 1;
+    auto* copy = static_cast<char*>(alloc_or_die(size));
+    std::memcpy(copy, string, size);
+    return copy;
+}
+
+static void new_handler_exhausted()
+{
+    memory_exhausted(1);
+}
+
+void install_memory_exhausted_handler()
+{
+    std::set_new_handler(new_handler_exhausted);
+}

@@ -1,0 +1,19 @@
+// Allocation that never returns failure: on exhaustion the program reports
+// "memory exhausted" and ends with status 1, so callers never test results.
+#pragma once
+
+#include <cstddef>
+
+extern int alloc_failure_status;
+
+void* alloc_or_die(std::size_t size);
+void* realloc_or_die(void* ptr, std::size_t size);
+char* strdup_or_die(const char* string);
+
+// The shared failure path. A zero-size request is still answered with a
+// one-byte block when one can be had.
+void* memory_exhausted(std::size_t size);
+
+// Makes operator new fail the same way, so that standard containers end the
+// program with the same message instead of throwing.
+void install_memory_exhausted_handler();

@@ -1,0 +1,14 @@
+// Where the listings find their data. The production binary uses the
+// compiled-in paths; the listing code takes the record as a parameter so that
+// tests can point it at a fixture tree.
+#pragma once
+
+struct data_paths {
+    const char* locale_dir;       // compiled locale directories
+    const char* archive_path;     // the locale archive
+    const char* alias_path_list;  // ':'-separated directories of locale.alias
+    const char* charmap_dir;      // character map sources
+};
+
+// The paths this binary was built to read.
+const data_paths& default_data_paths();

@@ -1,0 +1,48 @@
+#include "support/name_set.h"
+
+#include <cstdio>
+#include <cstring>
+#include <search.h>
+
+#include "support/alloc.h"
+
+static int compare_names(const void* a, const void* b)
+{
+    return strcoll(static_cast<const char*>(a), static_cast<const char*>(b));
+}
+
+void name_set::insert(const char* name)
+{
+    // A name lost for want of a tree node would be a silently wrong listing,
+    // so a failed insertion is treated like any other exhausted allocation.
+    if (tsearch(name, &root_, compare_names) == nullptr)
+        memory_exhausted(3 * sizeof(void*));
+}
+
+void name_set::add_copy(const char* name)
+{
+    insert(strdup_or_die(name));
+}
+
+void name_set::add_literal(const char* name)
+{
+    insert(name);
+}
+
+bool name_set::contains(const char* name) const
+{
+    void* root = root_;
+    return tfind(name, &root, compare_names) != nullptr;
+}
+
+static void print_visit(const void* node, VISIT which, int)
+{
+    if (which == postorder || which == leaf)
+        puts(*static_cast<const char* const*>(node));
+}
+
+void name_set::print() const
+{
+    if (root_ != nullptr)
+        twalk(root_, print_visit);
+}

@@ -1,0 +1,23 @@
+// An ordered set of names, compared with strcoll under the current
+// LC_COLLATE: two names are one entry exactly when strcoll says they are
+// equal. Names and the set itself live until the process exits.
+#pragma once
+
+class name_set {
+public:
+    name_set() = default;
+    name_set(const name_set&) = delete;
+    name_set& operator=(const name_set&) = delete;
+
+    // Inserts a heap copy of name unless an equal name is present.
+    void add_copy(const char* name);
+    // Inserts name itself; it must outlive the set (a literal, say).
+    void add_literal(const char* name);
+    bool contains(const char* name) const;
+    // Writes every name once, in ascending order, one per line.
+    void print() const;
+
+private:
+    void insert(const char* name);
+    void* root_ = nullptr;
+};

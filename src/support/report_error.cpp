@@ -1,0 +1,48 @@
+#include "support/report_error.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <error.h>
+#include <locale.h>
+
+char* enter_user_ctype()
+{
+    int saved_errno = errno;
+    char* saved = nullptr;
+    const char* current = setlocale(LC_CTYPE, nullptr);
+    if (current == nullptr)
+        error(0, 0, "failed to read locale!");
+    else
+        saved = strdup(current);  // a failed copy only means nothing is restored
+    if (setlocale(LC_CTYPE, "") == nullptr)
+        error(0, 0, "failed to set locale!");
+    errno = saved_errno;
+    return saved;
+}
+
+void leave_user_ctype(char* saved)
+{
+    if (saved == nullptr)
+        return;
+    if (setlocale(LC_CTYPE, saved) == nullptr)
+        error(0, 0, "failed to restore %s locale!", saved);
+    free(saved);
+}
+
+void report_error(int status, int errnum, const char* format, ...)
+{
+    char* saved = enter_user_ctype();
+    va_list args;
+    va_start(args, format);
+    char* text = nullptr;
+    int length = vasprintf(&text, format, args);
+    va_end(args);
+    if (length == -1)
+        abort();
+    leave_user_ctype(saved);
+    error(status, errnum, "[error] %s", text);
+    free(text);
+}

@@ -1,0 +1,13 @@
+// Start-up and exit handling of the three standard descriptors.
+#pragma once
+
+// Occupies any of descriptors 0, 1 and 2 that the caller left closed, so
+// that no file or pipe the program opens can land on them. A closed
+// standard output is replaced by a read-only descriptor, so that writing to
+// it still fails and is reported.
+void reserve_standard_descriptors();
+
+// Registers the exit check of standard output: however the program ends
+// normally, buffered output is flushed and the descriptor closed, and a
+// failure of either is reported as "write error" with exit status 1.
+void check_stdout_at_exit();
