@@ -60,3 +60,61 @@ if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")
   file(TOUCH_NOCREATE "/work/main/build/default/CMakeFiles/cmake.verify_globs")
 endif()
+
+# extra_cmake at tests/CMakeLists.txt:40 (file)
+file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/main/tests/*/tests.cmake")
+set(OLD_GLOB
+  )
+if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
+  message("-- GLOB mismatch!")
+  file(TOUCH_NOCREATE "/work/main/build/default/CMakeFiles/cmake.verify_globs")
+endif()
+
+# sources at tests/CMakeLists.txt:31 (file)
+file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/main/tests/charmaps/*.cpp")
+set(OLD_GLOB
+  )
+if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
+  message("-- GLOB mismatch!")
+  file(TOUCH_NOCREATE "/work/main/build/default/CMakeFiles/cmake.verify_globs")
+endif()
+
+# sources at tests/CMakeLists.txt:31 (file)
+file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/main/tests/front/*.cpp")
+set(OLD_GLOB
+  )
+if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
+  message("-- GLOB mismatch!")
+  file(TOUCH_NOCREATE "/work/main/build/default/CMakeFiles/cmake.verify_globs")
+endif()
+
+# sources at tests/CMakeLists.txt:31 (file)
+file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/main/tests/keywords/*.cpp")
+set(OLD_GLOB
+  )
+if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
+  message("-- GLOB mismatch!")
+  file(TOUCH_NOCREATE "/work/main/build/default/CMakeFiles/cmake.verify_globs")
+endif()
+
+# sources at tests/CMakeLists.txt:31 (file)
+file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/main/tests/locales/*.cpp")
+set(OLD_GLOB
+  )
+if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
+  message("-- GLOB mismatch!")
+  file(TOUCH_NOCREATE "/work/main/build/default/CMakeFiles/cmake.verify_globs")
+endif()
+
+# TEST_SUPPORT_SOURCES at tests/CMakeLists.txt:14 (file)
+# sources at tests/CMakeLists.txt:31 (file)
+file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/main/tests/support/*.cpp")
+set(OLD_GLOB
+  "/work/main/tests/support/compiled_locales.cpp"
+  "/work/main/tests/support/run_program.cpp"
+  "/work/main/tests/support/temp_dir.cpp"
+  )
+if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
+  message("-- GLOB mismatch!")
+  file(TOUCH_NOCREATE "/work/main/build/default/CMakeFiles/cmake.verify_globs")
+endif()
