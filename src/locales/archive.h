@@ -1,0 +1,28 @@
+// The locale archive: one file holding the compiled data of many locales.
+#pragma once
+
+#include <cstdint>
+
+#include "support/byte_view.h"
+#include "support/name_set.h"
+
+// One occupied slot of the name table, for the -v listing: the name inside
+// the mapping and the offset of the slot's locale record.
+struct archive_entry {
+    const char* name;
+    std::uint32_t record_offset;
+};
+
+// Maps the archive at archive_path and hands it to collect_archive_locales.
+// Returns 0 when the file is missing or cannot be mapped.
+int list_archive_locales(const char* archive_path, name_set& set, const char* separator_line);
+
+// Validates the archive held in `archive` and adds the name of every
+// occupied slot to the set; with -v, also prints a block per locale, in
+// collation order, whose header shows archive_path. Returns the number of
+// locales taken (0 for an archive that fails its checks).
+int collect_archive_locales(byte_view archive, const char* archive_path, name_set& set,
+                            const char* separator_line);
+
+// qsort comparator over archive_entry values: strcoll of the names.
+int compare_locale_names(const void* a, const void* b);
