@@ -1,3 +1,0 @@
-file(REMOVE_RECURSE
-  "liblocale_core.a"
-)
