@@ -58,6 +58,10 @@ int main(int argc, char** argv)
     textdomain(c_library_message_domain);
 
     int first_operand = argc;
-    argp_parse(&option_parser, argc, argv, 0, &first_operand, nullptr);
+    // The framework ends the program itself on a bad option; an error it
+    // returns can only be its own want of memory, and going on would run
+    // the wrong mode.
+    if (argp_parse(&option_parser, argc, argv, 0, &first_operand, nullptr) != 0)
+        memory_exhausted(1);
     run_mode(argc, argv, first_operand);
 }
