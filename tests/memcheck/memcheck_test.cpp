@@ -1,0 +1,94 @@
+// Runs every mode of the fixture build under memcheck: no invalid read or
+// write, no use of an uninitialised value, and no leak beyond the name sets
+// that live until exit by design.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/compiled_locales.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// A tree with an archive and a directory locale made by the platform's
+// locale compiler, an alias file, and plain, gzip and bzip2 charmaps.
+class memcheck : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        root_ = new temp_dir;
+        std::string locale_dir = *root_ / "usr/lib/locale";
+        make_dirs(locale_dir);
+        std::string source = fixture_path("locales/tst_AA");
+        std::string charmap = fixture_path("locales/TEST-8.charmap");
+        ASSERT_EQ(compile_locale(source, charmap, locale_dir, "tst_DIR.TEST-8", "--no-archive"), "");
+        run_options quiet;
+        quiet.env = {"PATH=/usr/bin:/bin", "LC_ALL=C"};
+        run_program({"/bin/sh", "-c", "localedef --prefix=\"$1\" -i \"$2\" -f \"$3\" tst_ARC.TEST-8", "sh",
+                     root_->path(), source, charmap},
+                    quiet);
+        write_file(*root_ / "usr/share/locale/locale.alias",
+                   "# aliases\narchived tst_ARC.test8\ndirectory tst_DIR.TEST-8\nnowhere xx_XX\n");
+        std::string charmaps = *root_ / "usr/share/i18n/charmaps";
+        std::string header = "<code_set_name> ";
+        write_file(charmaps + "/PLAIN", header + "PLAIN-SET\n% alias P\nCHARMAP\n<U0041> /x41\nEND CHARMAP\n");
+        write_file(charmaps + "/ZIPPED", header + "ZIPPED-SET\nCHARMAP\n<U0041> /x41\nEND CHARMAP\n");
+        write_file(charmaps + "/BZIPPED", header + "BZIPPED-SET\nCHARMAP\n<U0041> /x41\nEND CHARMAP\n");
+        run_program({"/bin/sh", "-c", "gzip \"$1\"/ZIPPED && bzip2 \"$1\"/BZIPPED", "sh", charmaps}, quiet);
+    }
+    static void TearDownTestSuite()
+    {
+        delete root_;
+        root_ = nullptr;
+    }
+
+    static run_result run_checked(const std::vector<std::string>& args, std::vector<std::string> env)
+    {
+        std::vector<std::string> argv{VALGRIND_PROGRAM, "--quiet", "--error-exitcode=99",
+                                      "--leak-check=full", "--show-leak-kinds=definite,possible",
+                                      "--errors-for-leak-kinds=definite,possible",
+                                      "--suppressions=" VALGRIND_SUPPRESSIONS, fixture_binary()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        env.push_back("LOCALE_FIXTURE_ROOT=" + root_->path());
+        env.push_back("PATH=/usr/bin:/bin");
+        run_options options;
+        options.env = std::move(env);
+        return run_program(argv, options);
+    }
+
+    static temp_dir* root_;
+};
+
+temp_dir* memcheck::root_ = nullptr;
+
+struct mode_case {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    const char* expected_in_output;
+};
+
+TEST_F(memcheck, every_mode_runs_clean)
+{
+    std::vector<mode_case> cases = {
+        {"environment report", {}, {"LANG=tst_AA.TEST-8", "LC_TIME=x y"}, "LC_TIME=x\\ y\n"},
+        {"keyword query", {"-c", "-k", "LC_TIME", "LC_MONETARY", "grouping", "category"},
+         {"LOCPATH=" + test_locale_dir(), "LC_ALL=tst_AA.TEST-8"}, "conversion_rate=3;7\n"},
+        {"unknown name", {"decimal_point", "nonsense"}, {}, ".\n"},
+        {"locale listing", {"-a"}, {}, "archived\n"},
+        {"verbose locale listing", {"-a", "-v"}, {}, "locale: tst_DIR.TEST-8 "},
+        {"charmap listing", {"-m"}, {}, "BZIPPED-SET\n"},
+        {"help", {"--help"}, {}, "Get locale-specific information."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        run_result result = run_checked(c.args, c.env);
+        EXPECT_NE(result.status, 99) << result;
+        EXPECT_NE(result.out.find(c.expected_in_output), std::string::npos) << result;
+        EXPECT_EQ(result.err.find("=="), std::string::npos) << result;
+    }
+}
+
+}  // namespace
