@@ -1,1 +1,83 @@
+# Installation: the program, its manual page and its bash completion, laid
+# out as GNUInstallDirs says under CMAKE_INSTALL_PREFIX.
+
 install(TARGETS locale RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The manual page names the files that this build reads, so the cache
+# settings are written into it, escaped for roff: a backslash would start an
+# escape sequence, and a plain '-' may be typeset as a hyphen, which breaks
+# copying a path from the rendered page. Double quotes would end a macro
+# argument.
+function(locale_roff_escape output text)
+  string(REPLACE "\\" "\\e" text "${text}")
+  string(REPLACE "-" "\\-" text "${text}")
+  string(REPLACE "\"" "\\(dq" text "${text}")
+  set(${output} "${text}" PARENT_SCOPE)
+endfunction()
+
+locale_roff_escape(LOCALE_MAN_VERSION "${LOCALE_VERSION_NUMBER}")
+locale_roff_escape(LOCALE_MAN_LOCALE_DIR "${LOCALE_LOCALE_DIR}")
+locale_roff_escape(LOCALE_MAN_ARCHIVE_PATH "${LOCALE_ARCHIVE_PATH}")
+locale_roff_escape(LOCALE_MAN_CHARMAP_DIR "${LOCALE_CHARMAP_DIR}")
+locale_roff_escape(LOCALE_MAN_BUG_ADDRESS "${LOCALE_BUG_ADDRESS}")
+
+# One entry for the alias files: a tag per directory of the search list,
+# packed without space between them, and one description.
+set(LOCALE_MAN_ALIAS_FILES "")
+string(REPLACE ":" ";" alias_directories "${LOCALE_ALIAS_PATH_LIST}")
+foreach(directory IN LISTS alias_directories)
+  if(directory STREQUAL "")
+    continue()  # the program skips empty entries of the list
+  endif()
+  if(NOT directory MATCHES "/$")
+    string(APPEND directory "/")
+  endif()
+  locale_roff_escape(directory "${directory}")
+  if(LOCALE_MAN_ALIAS_FILES STREQUAL "")
+    string(APPEND LOCALE_MAN_ALIAS_FILES ".TP\n.I \"${directory}locale.alias\"\n")
+  else()
+    string(APPEND LOCALE_MAN_ALIAS_FILES
+           ".PD 0\n.TP\n.I \"${directory}locale.alias\"\n.PD\n")
+  endif()
+endforeach()
+if(LOCALE_MAN_ALIAS_FILES MATCHES "\\.PD 0")
+  string(APPEND LOCALE_MAN_ALIAS_FILES "Locale aliases, read in this order")
+elseif(NOT LOCALE_MAN_ALIAS_FILES STREQUAL "")
+  string(APPEND LOCALE_MAN_ALIAS_FILES "Locale aliases")
+endif()
+if(NOT LOCALE_MAN_ALIAS_FILES STREQUAL "")
+  string(APPEND LOCALE_MAN_ALIAS_FILES
+         ": each line names an alias and the locale it stands for, and\n"
+         ".B \\-a\nlists an alias when it lists that locale.\n")
+endif()
+
+configure_file(${PROJECT_SOURCE_DIR}/doc/locale.1.in
+               ${PROJECT_BINARY_DIR}/doc/locale.1 @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/doc/locale.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The completion's operand names are printed by a small program linked
+# against the keyword table itself, so they cannot drift from what locale
+# accepts.
+add_executable(list_names ${PROJECT_SOURCE_DIR}/tools/list_names.cpp)
+target_link_libraries(list_names PRIVATE locale_core)
+
+set(LOCALE_COMPLETION_SCRIPT ${PROJECT_BINARY_DIR}/completion/locale)
+add_custom_command(
+  OUTPUT ${LOCALE_COMPLETION_SCRIPT}
+  COMMAND ${CMAKE_COMMAND}
+          -DLIST_NAMES=$<TARGET_FILE:list_names>
+          -DTEMPLATE=${PROJECT_SOURCE_DIR}/completion/locale.bash.in
+          -DOUTPUT=${LOCALE_COMPLETION_SCRIPT}
+          -P ${PROJECT_SOURCE_DIR}/completion/generate.cmake
+  DEPENDS list_names
+          ${PROJECT_SOURCE_DIR}/completion/locale.bash.in
+          ${PROJECT_SOURCE_DIR}/completion/generate.cmake
+  COMMENT "Generating the bash completion for locale"
+  VERBATIM)
+add_custom_target(completion ALL DEPENDS ${LOCALE_COMPLETION_SCRIPT})
+
+# bash-completion loads a command's completion on first use from
+# share/bash-completion/completions/<command> under each XDG data directory.
+install(FILES ${LOCALE_COMPLETION_SCRIPT}
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)

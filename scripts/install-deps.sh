@@ -8,7 +8,7 @@ packages=(
   googletest libgtest-dev   # the test framework
   libc-bin locales          # localedef and the C library's message catalogues
   gzip bzip2                # decompressors of compressed charmaps
-  groff-base bash-completion  # manual page and completion checks
+  groff-base man-db bash-completion  # manual page and completion checks
   clang libclang-rt-14-dev  # fuzz targets
   valgrind                  # memory-checked runs
 )

@@ -1,0 +1,113 @@
+#!/bin/bash
+# Checks the generated bash completion against the built program: what it
+# offers for typical prefixes, that it offers every option of --help and
+# every name the program prints, and that every name it offers is one the
+# program accepts.
+#
+#   completion.sh COMPLETION PROGRAM
+
+. "$(dirname "$0")/common.sh"
+
+completion=$1 program=$2
+
+if ! . "$completion"; then
+    fail "$completion does not load"
+    finish
+fi
+registration=$(complete -p locale 2>/dev/null)
+if [[ $registration != *"-F _locale"* ]]; then
+    fail "loading $completion registers '$registration', not the function _locale"
+    finish
+fi
+
+# offers WORD...: what completing the last word of "locale WORD..." offers,
+# sorted, one per line.
+offers()
+{
+    COMP_WORDS=(locale "$@")
+    COMP_CWORD=$#
+    COMP_LINE="${COMP_WORDS[*]}"
+    COMP_POINT=${#COMP_LINE}
+    COMPREPLY=()
+    _locale locale "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+    ((${#COMPREPLY[@]} == 0)) || printf '%s\n' "${COMPREPLY[@]}" | sort
+}
+
+# Command line words | what is offered for the last one.
+cases=(
+    "int_c|int_curr_symbol"
+    "LC_T|LC_TELEPHONE LC_TIME"
+    "-k LC_M|LC_MEASUREMENT LC_MESSAGES LC_MONETARY"
+    "wide-ab|wide-ab_alt_mon wide-abday wide-abmon"
+    "d_t_f|d_t_fmt"
+    "--ch|--charmaps"
+    "--c|--category-name --charmaps"
+    "--ver|--verbose --version"
+    "-kc --verb LC_P|LC_PAPER"
+    "--ver LC_P|LC_PAPER"
+    "lc_|"
+    "-a LC_|"
+    "-va LC_|"
+    "--all LC_|"
+    "--charm LC_|"
+    "--help LC_|"
+    "-V LC_|"
+    "-- -|"
+    "-- LC_C|LC_COLLATE LC_CTYPE"
+    "-c LC_CTYPE LC_N|LC_NAME LC_NUMERIC"
+)
+for entry in "${cases[@]}"; do
+    read -r -a words <<<"${entry%%|*}"
+    expected=$(printf '%s\n' ${entry#*|})
+    got=$(offers "${words[@]}")
+    if [[ $got != "$expected" ]]; then
+        fail "locale ${words[*]}<TAB> offers [${got//$'\n'/ }], not [${expected//$'\n'/ }]"
+    fi
+done
+
+# A word after the cursor counts too: an -a typed later still means that no
+# operand is read.
+COMP_WORDS=(locale LC_T -a)
+COMP_CWORD=1
+COMPREPLY=()
+_locale locale LC_T locale
+if ((${#COMPREPLY[@]} != 0)); then
+    fail "locale LC_T<TAB> -a offers [${COMPREPLY[*]}], not nothing"
+fi
+
+# Every option of --help but -? (a glob pattern on a command line) is
+# offered after a dash, and nothing else.
+expected=$("$program" --help | grep -Eo -- '(^|[ ,])--?[A-Za-z][-A-Za-z]*' |
+    sed 's/^[ ,]*//' | sort -u)
+got=$(offers - | sort -u)
+if [[ -z $expected ]]; then
+    fail "found no options in the output of --help"
+elif [[ $got != "$expected" ]]; then
+    fail "options offered after a dash differ from those of --help:"$'\n'"$(diff <(echo "$expected") <(echo "$got"))"
+fi
+
+# Every name the program prints with -k, and every category of its
+# environment report, is offered for an empty word.
+offers "" >"$scratch/offered"
+categories=$(env -i "$program" | sed -n 's/^\(LC_[A-Z]*\)=.*/\1/p' | grep -vx LC_ALL)
+{
+    printf '%s\n' $categories
+    # shellcheck disable=SC2086 # one operand per category
+    env -i LC_ALL=C "$program" -k $categories | sed -n 's/=.*//p'
+} | sort -u >"$scratch/printed"
+if [[ ! -s $scratch/printed ]]; then
+    fail "the program printed no names"
+fi
+missing=$(comm -23 "$scratch/printed" <(sort -u "$scratch/offered"))
+if [[ -n $missing ]]; then
+    fail "names the program prints but completion does not offer:"$'\n'"$missing"
+fi
+
+# Every offered name is one the program knows: with all of them as
+# operands it runs to the end instead of stopping at an unknown name.
+mapfile -t names <"$scratch/offered"
+if ! env -i LC_ALL=C "$program" -c "${names[@]}" >/dev/null 2>"$scratch/unknown"; then
+    fail "completion offers a name the program does not know: $(cat "$scratch/unknown")"
+fi
+
+finish

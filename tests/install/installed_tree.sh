@@ -1,0 +1,167 @@
+#!/bin/bash
+# Installs the build into scratch prefixes and checks what a user then has:
+# the program, its manual page and its completion where man and
+# bash-completion look for them, an installed program that behaves as the
+# built one does, an uninstall from the install manifest that leaves nothing
+# behind, and a staged (DESTDIR) install that lays out the same files under
+# its staging tree.
+#
+#   installed_tree.sh CMAKE BUILD_DIR BINDIR MANDIR DATADIR
+
+. "$(dirname "$0")/common.sh"
+
+cmake=$1 build=$2 bindir=$3 mandir=$4 datadir=$5
+built_program=$build/locale
+built_page=$build/doc/locale.1
+built_completion=$build/completion/locale
+manifest=$build/install_manifest.txt
+
+# Every install rewrites the build tree's manifest, which is what a user
+# uninstalls from; the user's own is put back when the test ends.
+if [[ -e $manifest ]]; then
+    cp -p "$manifest" "$scratch/saved_manifest"
+fi
+restore_manifest()
+{
+    if [[ -e $scratch/saved_manifest ]]; then
+        cp -p "$scratch/saved_manifest" "$manifest"
+    else
+        rm -f "$manifest"
+    fi
+}
+trap 'restore_manifest; rm -rf "$scratch"' EXIT
+
+# installed_paths ROOT: the three installed files under ROOT.
+installed_paths()
+{
+    program=$1/$bindir/locale
+    page=$1/$mandir/man1/locale.1
+    completion=$1/$datadir/bash-completion/completions/locale
+}
+
+check_installed_files()
+{
+    local where=$1
+    if [[ ! -x $program || ! -f $program ]]; then
+        fail "$where: no executable program at $program"
+    fi
+    if [[ -f $page ]]; then
+        expect_same_file "$where: installed manual page differs from the built one" \
+            "$built_page" "$page"
+    else
+        fail "$where: no manual page at $page"
+    fi
+    if [[ -f $completion ]]; then
+        expect_same_file "$where: installed completion differs from the built one" \
+            "$built_completion" "$completion"
+    else
+        fail "$where: no bash completion at $completion"
+    fi
+}
+
+# --- Install into a prefix ---------------------------------------------------
+
+prefix=$scratch/prefix
+if ! "$cmake" --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1; then
+    cat "$scratch/install.log" >&2
+    fail "cmake --install --prefix failed"
+    finish
+fi
+installed_paths "$prefix"
+check_installed_files "prefix install"
+
+# The installed program must answer every kind of request exactly as the
+# built one does: same output, same messages, same exit status.
+cases=(
+    "LANG=C.UTF-8 LC_TIME=POSIX|"
+    "LANG=C.UTF-8|--help"
+    "LANG=C.UTF-8|--usage"
+    "LANG=C.UTF-8|--version"
+    "LC_ALL=C.UTF-8|-ck LC_NUMERIC charmap abday"
+    "LC_ALL=C.UTF-8|-k grouping nonsense"
+    "LANG=C.UTF-8|-a"
+    "LANG=C.UTF-8|-a -v"
+    "LANG=C.UTF-8 PATH=/usr/bin:/bin|-m"
+    "LANG=C.UTF-8|--no-such-option"
+)
+for entry in "${cases[@]}"; do
+    environment=${entry%%|*}
+    read -r -a args <<<"${entry#*|}"
+    run_as_locale "$scratch/built" "$built_program" "$environment" "${args[@]}"
+    run_as_locale "$scratch/installed" "$program" "$environment" "${args[@]}"
+    for stream in status out err; do
+        expect_same_file "installed program, '$environment locale ${args[*]}': $stream differs" \
+            "$scratch/built.$stream" "$scratch/installed.$stream"
+    done
+done
+
+# man finds the page once the prefix is on MANPATH.
+found=$(env -i PATH=/usr/bin:/bin HOME="$scratch" MANPATH="$prefix/$mandir" \
+    man -w locale 2>&1)
+if [[ $found != "$page" ]]; then
+    fail "man -w locale with MANPATH=$prefix/$mandir gives '$found', not $page"
+fi
+
+# bash-completion loads the completion on first use from the prefix's data
+# directory, and it then completes operands.
+bash_completion=/usr/share/bash-completion/bash_completion
+if [[ -f $bash_completion ]]; then
+    offered=$(env -i PATH=/usr/bin:/bin HOME="$scratch" \
+        BASH_COMPLETION_USER_DIR="$scratch/no-user-completions" \
+        XDG_DATA_DIRS="$prefix/$datadir" \
+        "$BASH" --norc --noprofile -c '
+            . "$1" || exit 1
+            _completion_loader locale
+            registration=$(complete -p locale) || exit 1
+            function=${registration#*-F }
+            function=${function%% *}
+            COMP_WORDS=(locale LC_M)
+            COMP_CWORD=1
+            COMP_LINE="locale LC_M"
+            COMP_POINT=${#COMP_LINE}
+            "$function" locale LC_M locale
+            printf "%s\n" "${COMPREPLY[@]}" | sort' _ "$bash_completion" 2>&1)
+    expected=$'LC_MEASUREMENT\nLC_MESSAGES\nLC_MONETARY'
+    if [[ $offered != "$expected" ]]; then
+        fail "bash-completion loading from $prefix/$datadir offers for LC_M:"$'\n'"$offered"
+    fi
+else
+    fail "$bash_completion is missing: install bash-completion"
+fi
+
+# Uninstall as the README says: every installed file is listed in the
+# manifest, so removing them leaves no file in the prefix.
+if ! xargs rm <"$manifest"; then
+    fail "removing the files of $manifest failed"
+fi
+left=$(find "$prefix" ! -type d)
+if [[ -n $left ]]; then
+    fail "files left in the prefix after uninstall:"$'\n'"$left"
+fi
+
+# --- Staged install at the default prefix -----------------------------------
+
+stage=$scratch/stage
+if ! DESTDIR=$stage "$cmake" --install "$build" --prefix /usr/local \
+    >"$scratch/stage.log" 2>&1; then
+    cat "$scratch/stage.log" >&2
+    fail "DESTDIR install failed"
+    finish
+fi
+installed_paths "$stage/usr/local"
+check_installed_files "DESTDIR install"
+# The manifest records the paths under the prefix, without the staging
+# directory, so that a package's file list can be taken from it.
+while IFS= read -r path || [[ -n $path ]]; do
+    if [[ ! -f $stage$path ]]; then
+        fail "the manifest lists $path, but $stage$path was not installed"
+    fi
+done <"$manifest"
+left=$(cd "$stage" && find . ! -type d | sort)
+expected=$(printf './usr/local/%s\n' "$bindir/locale" "$mandir/man1/locale.1" \
+    "$datadir/bash-completion/completions/locale" | sort)
+if [[ $left != "$expected" ]]; then
+    fail "DESTDIR install laid out:"$'\n'"$left"$'\n'"instead of:"$'\n'"$expected"
+fi
+
+finish

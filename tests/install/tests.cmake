@@ -1,0 +1,32 @@
+# Installation, manual page and shell completion, checked by shell scripts
+# against this build tree. They need groff, man-db and bash-completion.
+
+set(install_test_dir ${CMAKE_CURRENT_LIST_DIR})
+
+add_test(NAME install.installed_tree_matches_the_build
+         COMMAND bash ${install_test_dir}/installed_tree.sh ${CMAKE_COMMAND}
+                 ${PROJECT_BINARY_DIR} ${CMAKE_INSTALL_BINDIR}
+                 ${CMAKE_INSTALL_MANDIR} ${CMAKE_INSTALL_DATADIR})
+# It rewrites the build tree's install manifest, which the test reads back.
+set_tests_properties(install.installed_tree_matches_the_build PROPERTIES
+                     RESOURCE_LOCK install_manifest)
+
+add_test(NAME install.manual_page_documents_the_program
+         COMMAND bash ${install_test_dir}/manual_page.sh
+                 ${PROJECT_BINARY_DIR}/doc/locale.1 $<TARGET_FILE:locale>
+                 ${LOCALE_LOCALE_DIR} ${LOCALE_ARCHIVE_PATH}
+                 ${LOCALE_ALIAS_PATH_LIST} ${LOCALE_CHARMAP_DIR})
+
+add_test(NAME install.manual_page_names_configured_paths
+         COMMAND bash ${install_test_dir}/configured_paths.sh ${CMAKE_COMMAND}
+                 ${PROJECT_SOURCE_DIR} $<TARGET_FILE:locale>)
+
+add_test(NAME install.completion_offers_what_the_program_accepts
+         COMMAND bash ${install_test_dir}/completion.sh
+                 ${PROJECT_BINARY_DIR}/completion/locale $<TARGET_FILE:locale>)
+
+set_tests_properties(install.installed_tree_matches_the_build
+                     install.manual_page_documents_the_program
+                     install.manual_page_names_configured_paths
+                     install.completion_offers_what_the_program_accepts
+                     PROPERTIES LABELS install)
