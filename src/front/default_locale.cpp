@@ -12,6 +12,9 @@ void set_default_locale(int category, const char* category_name)
 {
     if (setlocale(category, "") != nullptr)
         return;
-    error(0, errno, translate("Cannot set %s to default locale"), category_name);
+    // Taken before the message is looked up: the order in which the
+    // arguments below are evaluated is not fixed.
+    int setlocale_errno = errno;
+    error(0, setlocale_errno, translate("Cannot set %s to default locale"), category_name);
     default_locale_failed = true;
 }

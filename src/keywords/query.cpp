@@ -8,6 +8,7 @@
 
 #include "front/options.h"
 #include "support/messages.h"
+#include "support/standard_streams.h"
 
 static void print_keyword_prefix(const keyword_desc& row, const char* opening)
 {
@@ -142,5 +143,6 @@ void query_name(const char* name)
             }
         }
     }
+    flush_standard_output();
     error(1, 0, translate("unknown name \"%s\""), name);
 }

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "support/messages.h"
+#include "support/standard_streams.h"
 
 int alloc_failure_status = 1;
 
@@ -15,6 +16,7 @@ void* memory_exhausted(std::size_t size)
         if (void* block = std::malloc(1))
             return block;
     }
+    flush_standard_output();
     error(alloc_failure_status, 0, "%s", translate("memory exhausted"));
     return nullptr;  // not reached: error() ends the process
 }

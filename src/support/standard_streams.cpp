@@ -24,6 +24,15 @@ void reserve_standard_descriptors()
     }
 }
 
+// Why the last failed flush of standard output failed, 0 if none did.
+static int stdout_flush_errno;
+
+void flush_standard_output()
+{
+    if (fflush(stdout) != 0)
+        stdout_flush_errno = errno;
+}
+
 static void close_stdout()
 {
     bool had_error = ferror(stdout) != 0;
@@ -31,8 +40,10 @@ static void close_stdout()
     int flush_failed = fflush(stdout);
     int flush_errno = errno;
     if (had_error || flush_failed != 0) {
-        // A stream error seen earlier has no errno of its own left.
-        error(0, flush_failed != 0 ? flush_errno : 0, "%s", translate("write error"));
+        // A stream error seen earlier has no errno of its own left, unless
+        // an earlier flush kept it.
+        error(0, flush_failed != 0 ? flush_errno : stdout_flush_errno, "%s",
+              translate("write error"));
         _exit(1);
     }
     // Closing the descriptor reveals errors that only show at close (on

@@ -11,3 +11,8 @@ void reserve_standard_descriptors();
 // normally, buffered output is flushed and the descriptor closed, and a
 // failure of either is reported as "write error" with exit status 1.
 void check_stdout_at_exit();
+
+// Flushes standard output ahead of a fatal message. error() flushes it too,
+// but drops the reason when that flush fails; kept here, it lets the exit
+// check report the failure with its description.
+void flush_standard_output();
