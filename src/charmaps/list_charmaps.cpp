@@ -1,6 +1,48 @@
-// LEAD-NOTE FOR HELPERS (temporary, the lead removes it): before going on, read /tmp/rules.txt (project rules: never mention the spec in code/comments/tests; never run /usr/bin/locale; do not git commit; build in /tmp/build-<you>, not build/default).
 #include "charmaps/list_charmaps.h"
 
-void list_charmaps(const data_paths&)
+#include "charmaps/charmap_names.h"
+#include "charmaps/charmap_walker.h"
+#include "charmaps/charmap_window.h"
+#include "support/name_set.h"
+
+// How many charmaps are opened ahead of the one being read. Starting a
+// decompressor costs far more than scanning a header, and a few started
+// ahead overlap their start-up with the scan; more gain little and cost one
+// descriptor and one process each.
+static constexpr std::size_t charmap_lookahead_default = 8;
+
+// Names that are already listed are not copied again, so that every copy
+// stays reachable from the set until the process exits.
+static void add_name(name_set& charmaps, const char* name)
 {
+    if (!charmaps.contains(name))
+        charmaps.add_copy(name);
+}
+
+void list_charmaps(const data_paths& paths)
+{
+    // Static, like everything else that lives until the process exits.
+    static name_set charmaps;
+    std::unique_ptr<charmap_walker> walker = charmap_walk_open(paths.charmap_dir);
+    if (!walker)
+        return;
+    {
+        charmap_window window(*walker, paths.charmap_dir,
+                              charmap_lookahead_window(charmap_lookahead_default));
+        while (std::optional<opened_charmap> charmap = window.next()) {
+            add_name(charmaps, charmap->name.c_str());
+            char** names = charmap->stream ? scan_charmap_stream(charmap->stream.get())
+                                           : no_charmap_names;
+            // Closing reaps the decompressor at once, so that only the
+            // window's worth of children is ever alive.
+            charmap->stream.close();
+            // The first header name is the code set when it comes before
+            // any alias; further aliases are not listed.
+            if (names[0] != nullptr)
+                add_name(charmaps, names[0]);
+            release_charmap_names(names);
+        }
+    }
+    charmap_walk_close(std::move(walker));
+    charmaps.print();
 }

@@ -48,11 +48,28 @@ const data_paths& default_data_paths()
     }();
     return paths;
 }
+
+std::size_t charmap_lookahead_window(std::size_t fixed_default)
+{
+    const char* setting = std::getenv("LOCALE_TEST_CHARMAP_LOOKAHEAD");
+    if (setting == nullptr || *setting == '\0')
+        return fixed_default;
+    char* end;
+    unsigned long window = std::strtoul(setting, &end, 10);
+    if (*end != '\0' || window > 1024)
+        return fixed_default;
+    return window;
+}
 #else
 const data_paths& default_data_paths()
 {
     static constexpr data_paths paths{LOCALE_LOCALE_DIR, LOCALE_ARCHIVE_PATH,
                                       LOCALE_ALIAS_PATH_LIST, LOCALE_CHARMAP_DIR};
     return paths;
+}
+
+std::size_t charmap_lookahead_window(std::size_t fixed_default)
+{
+    return fixed_default;
 }
 #endif

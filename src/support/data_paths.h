@@ -4,6 +4,8 @@
 // tests can point it at a fixture tree.
 #pragma once
 
+#include <cstddef>
+
 struct data_paths {
     const char* locale_dir;       // compiled locale directories
     const char* archive_path;     // the locale archive
@@ -13,3 +15,9 @@ struct data_paths {
 
 // The paths this binary was built to read.
 const data_paths& default_data_paths();
+
+// How many charmaps the -m listing opens ahead of the one it reads. The
+// production binary always uses fixed_default; the test build lets
+// LOCALE_TEST_CHARMAP_LOOKAHEAD override it, so that tests can compare the
+// listing with and without reading ahead.
+std::size_t charmap_lookahead_window(std::size_t fixed_default);

@@ -1,0 +1,96 @@
+#include "charmaps/charmap_walker.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include "support/alloc.h"
+#include "support/messages.h"
+#include "support/report_error.h"
+
+std::unique_ptr<charmap_walker> charmap_walk_open(const char* directory)
+{
+    dir_stream stream(opendir(directory));
+    if (!stream) {
+        int error_number = errno;
+        report_error(1, error_number, translate("cannot read character map directory `%s'"),
+                     directory);
+        return nullptr;
+    }
+    auto walker = std::make_unique<charmap_walker>();
+    walker->stream = std::move(stream);
+
+    std::size_t length = std::strlen(directory);
+    bool needs_slash = length == 0 || directory[length - 1] != '/';
+    std::size_t prefix_len = length + (needs_slash ? 1 : 0);
+    walker->dir_prefix.reset(static_cast<char*>(alloc_or_die(prefix_len + 1)));
+    std::memcpy(walker->dir_prefix.get(), directory, length);
+    if (needs_slash)
+        walker->dir_prefix[length] = '/';
+    walker->dir_prefix[prefix_len] = '\0';
+    walker->prefix_len = prefix_len;
+    return walker;
+}
+
+// Only the suffix is removed, never a whole name: ".gz" itself stays.
+static void remove_compression_suffix(char* name, std::size_t length)
+{
+    if (length > 3 && std::memcmp(name + length - 3, ".gz", 3) == 0)
+        name[length - 3] = '\0';
+    else if (length > 4 && std::memcmp(name + length - 4, ".bz2", 4) == 0)
+        name[length - 4] = '\0';
+}
+
+const char* charmap_walk_next(charmap_walker& walker)
+{
+    for (;;) {
+        // End of directory and a read error end the walk alike.
+        const struct dirent* entry = readdir(walker.stream.get());
+        if (entry == nullptr)
+            return nullptr;
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+
+        std::size_t name_length = std::strlen(entry->d_name);
+        std::size_t needed = walker.prefix_len + name_length + 1;
+        if (walker.path_buf_size < needed) {
+            // Doubling keeps a directory of long names to a few allocations.
+            std::size_t size = 2 * walker.path_buf_size;
+            if (size < needed)
+                size = needed;
+            walker.path_buf.reset();
+            walker.path_buf.reset(static_cast<char*>(alloc_or_die(size)));
+            walker.path_buf_size = size;
+        }
+        char* path = walker.path_buf.get();
+        std::memcpy(path, walker.dir_prefix.get(), walker.prefix_len);
+        std::memcpy(path + walker.prefix_len, entry->d_name, name_length + 1);
+
+        // The entry type is trusted where it is definite, so that only links
+        // and untyped entries cost a stat; stat follows the link, so a link
+        // counts for what it points to.
+        bool regular;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+            struct stat status;
+            regular = stat(path, &status) == 0 && S_ISREG(status.st_mode);
+        } else {
+            regular = entry->d_type == DT_REG;
+        }
+        if (!regular)
+            continue;
+
+        char* name = path + walker.prefix_len;
+        remove_compression_suffix(name, name_length);
+        return name;
+    }
+}
+
+int charmap_walk_close(std::unique_ptr<charmap_walker> walker)
+{
+    // The buffers go with the record; the stream is closed last so that its
+    // result is what the caller gets.
+    dir_stream stream = std::move(walker->stream);
+    walker.reset();
+    return stream.close();
+}

@@ -1,0 +1,40 @@
+// The charmaps of a walk, opened a few ahead of the one being read, so that
+// the decompressors of the next ones start up and fill their pipes while the
+// current header is scanned.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "charmaps/charmap_file.h"
+#include "charmaps/charmap_walker.h"
+
+struct opened_charmap {
+    std::string name;
+    charmap_stream stream;  // empty when no form of the charmap could be opened
+};
+
+class charmap_window {
+public:
+    // Opens the charmaps that walker yields, from directory, keeping up to
+    // `ahead` of them open beyond the one handed out.
+    charmap_window(charmap_walker& walker, const char* directory, std::size_t ahead)
+        : walker_(walker), directory_(directory), ahead_(ahead)
+    {
+    }
+    charmap_window(const charmap_window&) = delete;
+    charmap_window& operator=(const charmap_window&) = delete;
+
+    // The next charmap in directory order, or nothing at the end of the
+    // walk. The caller closes each one before asking for the next, so that
+    // at most `ahead` + 1 charmaps, and as many decompressors, are open.
+    std::optional<opened_charmap> next();
+
+private:
+    charmap_walker& walker_;
+    const char* directory_;
+    std::size_t ahead_;
+    std::deque<opened_charmap> opened_;
+};

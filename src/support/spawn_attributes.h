@@ -1,0 +1,36 @@
+// Owns a set of spawn attributes and destroys it on destruction.
+#pragma once
+
+#include <signal.h>
+#include <spawn.h>
+
+class spawn_attributes {
+public:
+    spawn_attributes() { ready_ = posix_spawnattr_init(&attributes_) == 0; }
+    spawn_attributes(const spawn_attributes&) = delete;
+    spawn_attributes& operator=(const spawn_attributes&) = delete;
+    ~spawn_attributes()
+    {
+        if (ready_)
+            posix_spawnattr_destroy(&attributes_);
+    }
+
+    // False when the set could not be initialised; nothing may be set then.
+    explicit operator bool() const { return ready_; }
+    const posix_spawnattr_t* get() const { return &attributes_; }
+
+    // Each returns 0 or an error number, like the calls they wrap.
+    int set_flags(short flags) { return posix_spawnattr_setflags(&attributes_, flags); }
+    int set_signal_default(const sigset_t& signals)
+    {
+        return posix_spawnattr_setsigdefault(&attributes_, &signals);
+    }
+    int set_signal_mask(const sigset_t& signals)
+    {
+        return posix_spawnattr_setsigmask(&attributes_, &signals);
+    }
+
+private:
+    posix_spawnattr_t attributes_;
+    bool ready_ = false;
+};

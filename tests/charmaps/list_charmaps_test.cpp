@@ -1,0 +1,386 @@
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <set>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "support/charmap_tree.h"
+#include "support/compiled_locales.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+const std::string machine_path = "PATH=/usr/bin:/bin";
+
+std::string lines(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const auto& name : names)
+        text += name + "\n";
+    return text;
+}
+
+// std::string compares like memcmp, so a std::set of the expected names is
+// in the byte order the listing must follow.
+std::string lines(const std::set<std::string>& names)
+{
+    return lines(std::vector<std::string>(names.begin(), names.end()));
+}
+
+run_result list_fixture(const std::string& root, std::vector<std::string> env = {})
+{
+    env.push_back(machine_path);
+    return run_fixture(root, {"-m"}, env);
+}
+
+// A charmap directory with every form and every way of naming, and the
+// listing it must give.
+struct mixed_tree {
+    temp_dir root;
+    std::string dir = fixture_charmap_dir(root.path());
+    std::set<std::string> expected;
+
+    mixed_tree()
+    {
+        make_dirs(dir);
+        // Compressed, declaring its own name and aliases: listed once.
+        write_compressed(dir + "/KOI8-R", charmap_text({"<code_set_name> KOI8-R",
+                                                         "% alias CSKOI8R", "% alias KOI8"}),
+                         "gzip");
+        // Plain, declaring another name: both are listed.
+        write_file(dir + "/X", charmap_text({"<code_set_name> Y"}));
+        // The first header name is an alias: it is listed, the code set not.
+        write_compressed(dir + "/ALIAS_FIRST",
+                         charmap_text({"% alias FIRST_ALIAS", "<code_set_name> LATER_CS"}),
+                         "bzip2");
+        // The plain form wins over the compressed one of the same name.
+        write_compressed(dir + "/BOTH", charmap_text({"<code_set_name> FROM_GZ"}), "gzip");
+        write_file(dir + "/BOTH", charmap_text({"<code_set_name> FROM_PLAIN"}));
+        // A header name that is another file's name.
+        write_compressed(dir + "/SHARES", charmap_text({"<code_set_name> X"}), "gzip");
+        // No names in the header.
+        write_file(dir + "/EMPTY", "");
+        write_compressed(dir + "/NAMELESS", charmap_text({"<mb_cur_max> 1"}), "bzip2");
+        // Names after the table are not header names.
+        write_file(dir + "/LATE", "CHARMAP\n<code_set_name> TOO_LATE\n");
+        // Not charmaps at all.
+        make_dirs(dir + "/SUBDIR.gz");
+        make_symlink("MISSING", dir + "/DANGLING");
+        // A link to a charmap counts under the link's name.
+        make_symlink("KOI8-R.gz", dir + "/LINKED.gz");
+        expected = {"KOI8-R", "X",     "Y",         "ALIAS_FIRST", "FIRST_ALIAS", "BOTH",
+                    "FROM_PLAIN", "SHARES", "EMPTY", "NAMELESS", "LATE", "LINKED"};
+    }
+};
+
+TEST(list_charmaps, lists_file_names_and_first_header_names_once_in_byte_order)
+{
+    mixed_tree tree;
+    run_result result = list_fixture(tree.root.path());
+    EXPECT_EQ(result.status, 0) << result;
+    EXPECT_EQ(result.out, lines(tree.expected)) << result;
+    EXPECT_EQ(result.err, "") << result;
+}
+
+TEST(list_charmaps, byte_order_whatever_the_locale_says)
+{
+    temp_dir root;
+    std::string dir = fixture_charmap_dir(root.path());
+    make_dirs(dir);
+    for (const char* name : {"b", "B", "ab", "a-b", "a", "Ab", "a.b", "A", "\xc3\xa9", "0"})
+        write_file(dir + "/" + name, "");
+    // The test locale gives every character the same weight, so a listing
+    // that followed its collation would fold all of these into one line.
+    const std::string expected = lines(std::vector<std::string>{
+        "0", "A", "Ab", "B", "a", "a-b", "a.b", "ab", "b", "\xc3\xa9"});
+    const std::string locpath = "LOCPATH=" + test_locale_dir();
+    const std::vector<std::string> envs[] = {
+        {locpath, "LC_ALL=tst_AA.TEST-8"},
+        {locpath, "LANG=tst_AA.TEST-8"},
+        {locpath, "LC_COLLATE=tst_AA.TEST-8"},
+    };
+    for (const auto& env : envs) {
+        run_result result = list_fixture(root.path(), env);
+        EXPECT_EQ(result.status, 0) << env[1] << result;
+        EXPECT_EQ(result.out, expected) << env[1] << result;
+        EXPECT_EQ(result.err, "") << env[1] << result;
+    }
+}
+
+TEST(list_charmaps, empty_directory_lists_nothing_and_succeeds)
+{
+    temp_dir root;
+    make_dirs(fixture_charmap_dir(root.path()));
+    make_dirs(fixture_charmap_dir(root.path()) + "/only_a_directory");
+    run_result result = list_fixture(root.path());
+    EXPECT_EQ(result.status, 0) << result;
+    EXPECT_EQ(result.out, "") << result;
+    EXPECT_EQ(result.err, "") << result;
+}
+
+TEST(list_charmaps, unreadable_directory_is_an_error_with_nothing_listed)
+{
+    temp_dir missing;
+    temp_dir not_directory;
+    write_file(fixture_charmap_dir(not_directory.path()), "a file, not a directory\n");
+    struct {
+        const temp_dir& root;
+        int error_number;
+    } cases[] = {{missing, ENOENT}, {not_directory, ENOTDIR}};
+    for (const auto& c : cases) {
+        run_result result = list_fixture(c.root.path());
+        EXPECT_EQ(result.status, 1) << result;
+        EXPECT_EQ(result.out, "") << result;
+        EXPECT_EQ(result.err, std::string(fixture_binary())
+                                  + ": [error] cannot read character map directory `"
+                                  + fixture_charmap_dir(c.root.path())
+                                  + "': " + std::strerror(c.error_number) + "\n")
+            << result;
+    }
+}
+
+TEST(list_charmaps, decompressors_missing_from_path_leave_the_file_names)
+{
+    temp_dir root;
+    std::string dir = fixture_charmap_dir(root.path());
+    write_compressed(dir + "/GZ_ONLY", charmap_text({"<code_set_name> GZ_NAME"}), "gzip");
+    write_compressed(dir + "/BZ2_ONLY", charmap_text({"<code_set_name> BZ2_NAME"}), "bzip2");
+    make_program_dir(root / "bzip2_only", {"bzip2"});
+    make_program_dir(root / "none", {});
+    struct {
+        std::string path;
+        std::string out;
+    } cases[] = {
+        {"PATH=" + root / "bzip2_only", "BZ2_NAME\nBZ2_ONLY\nGZ_ONLY\n"},
+        {"PATH=" + root / "none", "BZ2_ONLY\nGZ_ONLY\n"},
+    };
+    for (const auto& c : cases) {
+        run_result result = run_fixture(root.path(), {"-m"}, {c.path});
+        EXPECT_EQ(result.status, 0) << c.path << result;
+        EXPECT_EQ(result.out, c.out) << c.path << result;
+        EXPECT_EQ(result.err, "") << c.path << result;
+    }
+}
+
+TEST(list_charmaps, damaged_archive_is_listed_and_its_decompressor_complains)
+{
+    temp_dir root;
+    std::string dir = fixture_charmap_dir(root.path());
+    make_dirs(dir);
+    write_file(dir + "/GARBAGE.gz", "not compressed at all\n");
+    // Cut short inside the header: the name before the cut still counts.
+    std::string text = "<code_set_name> SEEN\n" + std::string(200000, '%') + "\n";
+    write_compressed(root / "work/CUT", text + charmap_text({}, 0), "gzip");
+    std::string archive = read_file(root / "work/CUT.gz");
+    write_file(dir + "/CUT.gz", archive.substr(0, archive.size() - 20));
+
+    run_result result = list_fixture(root.path());
+    EXPECT_EQ(result.status, 0) << result;
+    EXPECT_EQ(result.out, "CUT\nGARBAGE\nSEEN\n") << result;
+    // One complaint from each damaged archive, in gzip's own words.
+    std::vector<std::string> complaints;
+    for (const auto& line : output_lines(result.err))
+        if (!line.empty())
+            complaints.push_back(line);
+    EXPECT_EQ(complaints.size(), 2u) << result;
+    for (const auto& line : complaints)
+        EXPECT_EQ(line.rfind("gzip: ", 0), 0u) << result;
+}
+
+TEST(list_charmaps, decompressors_closed_early_stay_quiet_when_sigpipe_is_ignored)
+{
+    temp_dir root;
+    std::string dir = fixture_charmap_dir(root.path());
+    std::set<std::string> expected;
+    std::vector<std::string> gz, bz2;
+    for (int i = 0; i < 12; ++i) {
+        std::string name = "BIG" + std::to_string(i);
+        // Far more text than a pipe holds, so that each decompressor is
+        // still writing when the header has been read.
+        write_file(dir + "/" + name, charmap_text({"<code_set_name> CS" + name}, 100000));
+        (i % 2 ? bz2 : gz).push_back(dir + "/" + name);
+        expected.insert(name);
+        expected.insert("CS" + name);
+    }
+    compress_files(gz, "gzip");
+    compress_files(bz2, "bzip2");
+    run_options options;
+    options.env = {machine_path, "LOCALE_FIXTURE_ROOT=" + root.path()};
+    options.ignore_sigpipe = true;
+    run_result result = run_program({fixture_binary(), "-m"}, options);
+    EXPECT_EQ(result.status, 0) << result;
+    EXPECT_EQ(result.out, lines(expected)) << result;
+    EXPECT_EQ(result.err, "") << result;
+}
+
+TEST(list_charmaps, same_output_with_and_without_reading_ahead)
+{
+    mixed_tree tree;
+    // Add the damaged and the undecompressible to the mix.
+    write_file(tree.dir + "/GARBAGE.gz", "not compressed\n");
+    write_file(tree.dir + "/GARBAGE2.bz2", "not compressed either\n");
+    tree.expected.insert({"GARBAGE", "GARBAGE2"});
+    for (int i = 0; i < 30; ++i) {
+        std::string name = "MANY" + std::to_string(i);
+        write_compressed(tree.dir + "/" + name,
+                         charmap_text({"% alias A" + name, "<code_set_name> C" + name}, 3000),
+                         i % 3 ? "gzip" : "bzip2");
+        tree.expected.insert({name, "A" + name});
+    }
+    make_program_dir(tree.root / "no_gzip", {"bzip2"});
+
+    for (const std::string& path : {machine_path, "PATH=" + tree.root / "no_gzip"}) {
+        SCOPED_TRACE(path);
+        std::string first_out;
+        std::vector<std::string> first_err;
+        for (const char* window : {"0", "1", "3", "8", "16", "64"}) {
+            run_result result = run_fixture(
+                tree.root.path(), {"-m"},
+                {path, std::string("LOCALE_TEST_CHARMAP_LOOKAHEAD=") + window});
+            EXPECT_EQ(result.status, 0) << window << result;
+            std::vector<std::string> err = output_lines(result.err);
+            std::sort(err.begin(), err.end());
+            if (first_out.empty()) {
+                first_out = result.out;
+                first_err = err;
+                if (path == machine_path) {
+                    EXPECT_EQ(result.out, lines(tree.expected)) << result;
+                }
+                // Each damaged archive is reported by its decompressor.
+                EXPECT_FALSE(result.err.empty()) << result;
+            } else {
+                EXPECT_EQ(result.out, first_out) << "window " << window;
+                EXPECT_EQ(err, first_err) << "window " << window;
+            }
+        }
+    }
+}
+
+// Runs the listing with its standard output in a pipe that is not read
+// until the listing has started to print: with more output than a pipe
+// holds, the process then waits in the printing, its scans all done, and
+// what it still holds can be looked at.
+struct held_listing {
+    std::vector<int> descriptors;
+    std::vector<pid_t> children;
+    run_result result;
+};
+
+held_listing hold_listing_at_print(const std::string& root, const std::string& window)
+{
+    held_listing held;
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, (root + "/stderr").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // Only the standard descriptors are handed down, so that whatever the
+    // listing holds at the end is its own.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    std::string root_setting = "LOCALE_FIXTURE_ROOT=" + root;
+    std::string window_setting = "LOCALE_TEST_CHARMAP_LOOKAHEAD=" + window;
+    char* argv[] = {const_cast<char*>(fixture_binary()), const_cast<char*>("-m"), nullptr};
+    char* env[] = {const_cast<char*>(machine_path.c_str()), root_setting.data(),
+                   window_setting.data(), nullptr};
+    pid_t pid;
+    int rc = posix_spawn(&pid, fixture_binary(), &actions, nullptr, argv, env);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (rc != 0)
+        throw std::runtime_error("spawn");
+
+    pollfd ready{out[0], POLLIN, 0};
+    if (poll(&ready, 1, 120000) == 1) {
+        held.descriptors = open_descriptors(std::to_string(pid));
+        held.children = child_processes(pid);
+    }
+    char buffer[65536];
+    ssize_t got;
+    while ((got = read(out[0], buffer, sizeof buffer)) > 0)
+        held.result.out.append(buffer, static_cast<std::size_t>(got));
+    close(out[0]);
+    int status;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    held.result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    held.result.err = read_file(root + "/stderr");
+    return held;
+}
+
+TEST(list_charmaps, thousands_of_compressed_charmaps_leave_no_child_or_descriptor)
+{
+    temp_dir root;
+    std::string dir = fixture_charmap_dir(root.path());
+    make_dirs(dir);
+    const int count = 3000;
+    std::vector<std::string> gz, bz2;
+    std::set<std::string> expected;
+    for (int i = 0; i < count; ++i) {
+        // Long names, so that the listing is larger than a pipe holds.
+        std::string number = std::to_string(i);
+        std::string name = "COMPRESSED-CHARMAP-FILE-NAME-" + number;
+        std::string code_set = "CODE-SET-DECLARED-IN-THE-HEADER-" + number;
+        write_file(dir + "/" + name, charmap_text({"<code_set_name> " + code_set}, 20));
+        (i % 10 == 0 ? bz2 : gz).push_back(dir + "/" + name);
+        expected.insert({name, code_set});
+    }
+    compress_files(gz, "gzip");
+    compress_files(bz2, "bzip2");
+
+    for (const char* window : {"0", "8"}) {
+        SCOPED_TRACE(std::string("window ") + window);
+        held_listing held = hold_listing_at_print(root.path(), window);
+        EXPECT_EQ(held.result.status, 0) << held.result;
+        EXPECT_EQ(held.result.out, lines(expected));
+        EXPECT_EQ(held.result.err, "");
+        EXPECT_EQ(held.children, std::vector<pid_t>{});
+        EXPECT_EQ(held.descriptors, (std::vector<int>{0, 1, 2}));
+    }
+}
+
+TEST(list_charmaps, real_charmap_directory_lists_every_file)
+{
+    const std::string dir = TEST_BUILD_CONFIG_CHARMAP_DIR;
+    std::error_code error;
+    if (!std::filesystem::is_directory(dir, error))
+        GTEST_SKIP() << dir << " is absent";
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (!entry.is_regular_file(error))
+            continue;
+        std::string name = entry.path().filename().string();
+        for (const std::string suffix : {".gz", ".bz2"}) {
+            if (name.size() > suffix.size()
+                && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+                name.erase(name.size() - suffix.size());
+                break;
+            }
+        }
+        files.insert(name);
+    }
+    run_result result = run_locale({"-m"}, {machine_path});
+    EXPECT_EQ(result.status, 0) << result;
+    EXPECT_EQ(result.err, "") << result;
+    std::vector<std::string> listed = output_lines(result.out);
+    EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end()));
+    EXPECT_EQ(std::adjacent_find(listed.begin(), listed.end()), listed.end()) << "duplicates";
+    std::set<std::string> listed_set(listed.begin(), listed.end());
+    for (const auto& file : files)
+        EXPECT_EQ(listed_set.count(file), 1u) << file;
+    // Header names come on top of the file names, never in place of them.
+    EXPECT_GE(listed.size(), files.size());
+}
+
+}  // namespace
