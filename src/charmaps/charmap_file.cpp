@@ -1,5 +1,6 @@
 #include "charmaps/charmap_file.h"
 
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/alloc.h"
 #include "support/spawn_attributes.h"
 #include "support/spawn_file_actions.h"
 #include "support/unique_fd.h"
@@ -22,8 +24,10 @@
 static unique_fd open_regular_file(const char* path)
 {
     unique_fd fd(open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd)
+    if (!fd) {
+        exit_if_out_of_memory(errno);
         return fd;
+    }
     struct stat status;
     if (fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
         return unique_fd();
@@ -69,16 +73,29 @@ charmap_stream spawn_decompressor(const char* path, const char* program)
     // The dup2 actions clear close-on-exec on the child's standard input
     // and output; its standard error stays ours, so that a damaged archive
     // is still reported by the decompressor itself.
-    if (actions.add_dup2(write_end.get(), STDOUT_FILENO) != 0
-        || actions.add_close(write_end.get()) != 0 || actions.add_close(read_end.get()) != 0
-        || actions.add_dup2(file.get(), STDIN_FILENO) != 0 || actions.add_close(file.get()) != 0)
+    int failed = actions.add_dup2(write_end.get(), STDOUT_FILENO);
+    if (failed == 0)
+        failed = actions.add_close(write_end.get());
+    if (failed == 0)
+        failed = actions.add_close(read_end.get());
+    if (failed == 0)
+        failed = actions.add_dup2(file.get(), STDIN_FILENO);
+    if (failed == 0)
+        failed = actions.add_close(file.get());
+    if (failed != 0) {
+        exit_if_out_of_memory(failed);
         return {};
+    }
     spawn_attributes attributes;
     if (!attributes || !prepare_signals(attributes))
         return {};
     pid_t id;
-    if (posix_spawnp(&id, program, actions.get(), attributes.get(), argv, environ) != 0)
+    // A program that cannot be found or started is only a form that is not
+    // available; a child that cannot be had for want of memory is not.
+    if (int spawn_failed = posix_spawnp(&id, program, actions.get(), attributes.get(), argv, environ)) {
+        exit_if_out_of_memory(spawn_failed);
         return {};
+    }
     child_process decompressor(id);
 
     write_end.reset();
@@ -86,8 +103,10 @@ charmap_stream spawn_decompressor(const char* path, const char* program)
     // Should fdopen fail, the read end is closed with it, so that the child
     // meets a broken pipe and can be waited for.
     file_stream stream(fdopen(read_end.get(), "r"));
-    if (!stream)
+    if (!stream) {
+        exit_if_out_of_memory(errno);
         return {};
+    }
     read_end.release();
     return charmap_stream(std::move(stream), std::move(decompressor));
 }
@@ -119,6 +138,7 @@ charmap_stream charmap_file_open(const char* directory, const char* name)
             plain.release();
             return charmap_stream(std::move(stream), child_process());
         }
+        exit_if_out_of_memory(errno);
     }
     std::memcpy(path + path_length, ".gz", 4);
     if (charmap_stream stream = spawn_decompressor(path, "gzip"))

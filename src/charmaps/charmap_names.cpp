@@ -1,5 +1,6 @@
 #include "charmaps/charmap_names.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,8 +18,15 @@ char** scan_charmap_stream(FILE* stream)
     char line[8192];
     while (!feof(stream)) {
         char* found = nullptr;
-        if (fscanf(stream, " <code_set_name> %ms", &found) == 1
-            || fscanf(stream, "%% alias %ms", &found) == 1) {
+        errno = 0;
+        bool matched = fscanf(stream, " <code_set_name> %ms", &found) == 1;
+        if (!matched) {
+            exit_if_out_of_memory(errno);
+            matched = fscanf(stream, "%% alias %ms", &found) == 1;
+            if (!matched)
+                exit_if_out_of_memory(errno);
+        }
+        if (matched) {
             // One spare slot keeps room for the terminating null.
             names = static_cast<char**>(realloc_or_die(names, (count + 2) * sizeof *names));
             names[count++] = found;

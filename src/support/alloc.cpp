@@ -1,5 +1,6 @@
 #include "support/alloc.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <error.h>
@@ -42,6 +43,12 @@ char* strdup_or_die(const char* string)
     auto* copy = static_cast<char*>(alloc_or_die(size));
     std::memcpy(copy, string, size);
     return copy;
+}
+
+void exit_if_out_of_memory(int error_number)
+{
+    if (error_number == ENOMEM)
+        memory_exhausted(1);
 }
 
 static void new_handler_exhausted()

@@ -14,6 +14,12 @@ char* strdup_or_die(const char* string);
 // one-byte block when one can be had.
 void* memory_exhausted(std::size_t size);
 
+// For C library calls that allocate on the program's behalf (opening a
+// stream, spawning a child, scanning a directory): when one failed for want
+// of memory, the program ends as if its own allocation had failed, rather
+// than carry on with a name silently missing from a listing.
+void exit_if_out_of_memory(int error_number);
+
 // Makes operator new fail the same way, so that standard containers end the
 // program with the same message instead of throwing.
 void install_memory_exhausted_handler();
