@@ -43,6 +43,14 @@ public:
         return decompressor_.wait();
     }
 
+    // Closes the stream and hands over the decompressor, for a caller that
+    // reaps it later.
+    child_process close_stream()
+    {
+        stream_.close();
+        return std::move(decompressor_);
+    }
+
 private:
     // Declared before the stream, so that destruction closes the stream
     // before waiting.

@@ -18,3 +18,15 @@ std::optional<opened_charmap> charmap_window::next()
     opened_.pop_front();
     return front;
 }
+
+void charmap_window::close(opened_charmap& charmap)
+{
+    child_process decompressor = charmap.stream.close_stream();
+    if (decompressor)
+        closing_.push_back(std::move(decompressor));
+    while (!closing_.empty() && closing_.front().try_wait())
+        closing_.pop_front();
+    // Children rarely end out of order; the bound holds all the same.
+    while (closing_.size() > ahead_)
+        closing_.pop_front();  // waits for the oldest
+}

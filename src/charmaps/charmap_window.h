@@ -32,9 +32,18 @@ public:
     // at most `ahead` + 1 charmaps, and as many decompressors, are open.
     std::optional<opened_charmap> next();
 
+    // Closes a charmap that next() handed out. Its decompressor, which now
+    // ends at its next write, is reaped as soon as it has ended; waiting for
+    // it here would keep the listing idle while the child is torn down, so
+    // up to `ahead` ended children are left for later calls, and the oldest
+    // is waited for only beyond that. Every child is reaped by the time the
+    // window is destroyed.
+    void close(opened_charmap& charmap);
+
 private:
     charmap_walker& walker_;
     const char* directory_;
     std::size_t ahead_;
     std::deque<opened_charmap> opened_;
+    std::deque<child_process> closing_;
 };

@@ -33,9 +33,9 @@ void list_charmaps(const data_paths& paths)
             add_name(charmaps, charmap->name.c_str());
             char** names = charmap->stream ? scan_charmap_stream(charmap->stream.get())
                                            : no_charmap_names;
-            // Closing reaps the decompressor at once, so that only the
-            // window's worth of children is ever alive.
-            charmap->stream.close();
+            // Closing leaves the decompressor without a reader, so that it
+            // ends at its next write; the window reaps it.
+            window.close(*charmap);
             // The first header name is the code set when it comes before
             // any alias; further aliases are not listed.
             if (names[0] != nullptr)

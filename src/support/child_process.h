@@ -43,6 +43,20 @@ public:
         return status;
     }
 
+    // Reaps the child if it has already ended, without waiting; true when
+    // there is no child left to wait for.
+    bool try_wait()
+    {
+        if (id_ <= 0)
+            return true;
+        int status;
+        pid_t reaped = waitpid(id_, &status, WNOHANG);
+        if (reaped == 0 || (reaped < 0 && errno == EINTR))
+            return false;
+        id_ = 0;
+        return true;
+    }
+
 private:
     pid_t id_ = 0;
 };
