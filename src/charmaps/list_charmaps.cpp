@@ -11,14 +11,6 @@
 // descriptor and one process each.
 static constexpr std::size_t charmap_lookahead_default = 8;
 
-// Names that are already listed are not copied again, so that every copy
-// stays reachable from the set until the process exits.
-static void add_name(name_set& charmaps, const char* name)
-{
-    if (!charmaps.contains(name))
-        charmaps.add_copy(name);
-}
-
 void list_charmaps(const data_paths& paths)
 {
     // Static, like everything else that lives until the process exits.
@@ -30,7 +22,7 @@ void list_charmaps(const data_paths& paths)
         charmap_window window(*walker, paths.charmap_dir,
                               charmap_lookahead_window(charmap_lookahead_default));
         while (std::optional<opened_charmap> charmap = window.next()) {
-            add_name(charmaps, charmap->name.c_str());
+            charmaps.add_copy(charmap->name.c_str());
             char** names = charmap->stream ? scan_charmap_stream(charmap->stream.get())
                                            : no_charmap_names;
             // Closing leaves the decompressor without a reader, so that it
@@ -39,7 +31,7 @@ void list_charmaps(const data_paths& paths)
             // The first header name is the code set when it comes before
             // any alias; further aliases are not listed.
             if (names[0] != nullptr)
-                add_name(charmaps, names[0]);
+                charmaps.add_copy(names[0]);
             release_charmap_names(names);
         }
     }

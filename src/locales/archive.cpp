@@ -47,16 +47,20 @@ std::optional<archive_header> read_header(byte_view archive)
 }
 
 // Calls take(name, record_offset) for every occupied slot that can be read
-// safely, in slot order. The size checks do not bound the name table in
-// bytes, so only the slots that lie wholly inside the file are walked; a
-// slot whose name has no zero byte inside the file is skipped. At most
-// name_table_used slots are taken: that is the room the header declares,
-// and an archive that claims less has the excess left out rather than the
-// whole of it lost.
+// safely, in slot order, up to `capacity` of them. The size checks do not
+// bound the name table in bytes, so only the slots that lie wholly inside
+// the file are walked; a slot whose name has no zero byte inside the file is
+// skipped.
 template <typename Take>
 int walk_name_table(byte_view archive, const archive_header& header, std::uint64_t capacity,
                     Take take)
 {
+    // A name is terminated inside the file exactly when it starts at or
+    // before the file's last zero byte; testing that first keeps many slots
+    // that point into one long unterminated run from each scanning it.
+    const void* last_zero = memrchr(archive.data(), 0, archive.size());
+    const std::uint64_t names_end =
+        last_zero ? static_cast<const unsigned char*>(last_zero) - archive.data() + 1 : 0;
     std::uint64_t taken = 0;
     for (std::uint64_t slot = 0; slot < header.name_table_slots && taken < capacity; ++slot) {
         std::uint64_t at = header.name_table_offset + slot * slot_size;
@@ -65,6 +69,8 @@ int walk_name_table(byte_view archive, const archive_header& header, std::uint64
         if (!name_offset || !record_offset)
             break;  // this slot and all after it lie past the end
         if (*record_offset == 0)
+            continue;
+        if (*name_offset >= names_end)
             continue;
         std::optional<const char*> name = archive.cstring_at(*name_offset);
         if (!name)
@@ -110,21 +116,24 @@ int collect_archive_locales(byte_view archive, const char* archive_path, name_se
     std::optional<archive_header> header = read_header(archive);
     if (!header)
         return 0;
-    std::uint64_t capacity = header->name_table_used;
-    if (std::uint64_t inside = slots_inside(archive, *header); inside < capacity)
-        capacity = inside;
-
+    std::uint64_t inside = slots_inside(archive, *header);
     if (!opt_verbose)
-        return walk_name_table(archive, *header, capacity,
+        return walk_name_table(archive, *header, inside,
                                [&](const char* name, std::uint32_t) { set.add_copy(name); });
 
-    // Room for name_table_used entries, but never for more slots than the
-    // file holds, so that a hostile count cannot make the program exhaust
-    // its memory.
+    std::uint64_t capacity = header->name_table_used;
+    if (inside < capacity)
+        capacity = inside;
+
+    // The verbose list has room for name_table_used entries, the count the
+    // header declares; an archive with more occupied slots than that has the
+    // excess left out of the blocks rather than written past the list. The
+    // room never exceeds the slots the file holds, so that a hostile count
+    // cannot make the program exhaust its memory.
     std::unique_ptr<archive_entry, decltype(&free)> entries(
         static_cast<archive_entry*>(alloc_or_die(capacity * sizeof(archive_entry))), free);
     std::size_t used = 0;
-    int count = walk_name_table(archive, *header, capacity,
+    walk_name_table(archive, *header, capacity,
                                 [&](const char* name, std::uint32_t record_offset) {
                                     entries.get()[used++] = archive_entry{name, record_offset};
                                 });
@@ -139,7 +148,7 @@ int collect_archive_locales(byte_view archive, const char* archive_path, name_se
             category_data(archive, entry.record_offset, identification_location));
         print_codeset_summary(category_data(archive, entry.record_offset, ctype_location));
     }
-    return count;
+    return static_cast<int>(used);
 }
 
 int list_archive_locales(const char* archive_path, name_set& set, const char* separator_line)

@@ -1,12 +1,33 @@
-// LEAD-NOTE FOR HELPERS (temporary, the lead removes it): before going on, read /tmp/rules.txt (project rules: never mention the spec in code/comments/tests; never run /usr/bin/locale; do not git commit; build in /tmp/build-<you>, not build/default).
 #include "locales/list_locales.h"
 
+#include <cstring>
+
+#include "front/options.h"
+#include "locales/archive.h"
+#include "locales/locale_aliases.h"
+#include "locales/locale_directories.h"
 #include "support/name_set.h"
 
-void list_locales(const data_paths&)
+// The set and its names are left for the process exit; they are held here so
+// that they stay reachable until then.
+static name_set* listed_names;
+
+void list_locales(const data_paths& paths)
 {
-    name_set names;
+    listed_names = new name_set;
+    name_set& names = *listed_names;
     names.add_literal("POSIX");
     names.add_literal("C");
-    names.print();
+
+    char separator_line[80];
+    std::memset(separator_line, '-', sizeof separator_line - 1);
+    separator_line[sizeof separator_line - 1] = '\0';
+
+    bool block_printed =
+        list_archive_locales(paths.archive_path, names, separator_line) != 0;
+    list_directory_locales(paths.locale_dir, names, separator_line, block_printed);
+    add_locale_aliases(paths.alias_path_list, names);
+
+    if (!opt_verbose)
+        names.print();
 }

@@ -1,6 +1,7 @@
 #include "support/name_set.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <search.h>
 
@@ -11,17 +12,23 @@ static int compare_names(const void* a, const void* b)
     return strcoll(static_cast<const char*>(a), static_cast<const char*>(b));
 }
 
-void name_set::insert(const char* name)
+const char* name_set::insert(const char* name)
 {
     // A name lost for want of a tree node would be a silently wrong listing,
     // so a failed insertion is treated like any other exhausted allocation.
-    if (tsearch(name, &root_, compare_names) == nullptr)
+    void* node = tsearch(name, &root_, compare_names);
+    if (node == nullptr)
         memory_exhausted(3 * sizeof(void*));
+    return *static_cast<const char* const*>(node);
 }
 
 void name_set::add_copy(const char* name)
 {
-    insert(strdup_or_die(name));
+    char* copy = strdup_or_die(name);
+    // A name that is already listed keeps its first copy; the new one is
+    // given back, so that every block stays reachable until the exit.
+    if (insert(copy) != copy)
+        free(copy);
 }
 
 void name_set::add_literal(const char* name)

@@ -19,6 +19,8 @@ public:
     void print() const;
 
 private:
-    void insert(const char* name);
+    // Returns the name the set holds: name itself, or the equal one that
+    // was there before.
+    const char* insert(const char* name);
     void* root_ = nullptr;
 };

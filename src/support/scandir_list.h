@@ -1,6 +1,7 @@
 // Owns the entry list that scandir() returns, and the entries in it.
 #pragma once
 
+#include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
 #include <span>
@@ -12,6 +13,7 @@ public:
     {
         count_ = scandir(directory, &entries_, filter, compare);
         if (count_ < 0) {
+            error_ = errno;
             entries_ = nullptr;
             count_ = 0;
         }
@@ -25,6 +27,9 @@ public:
         free(entries_);
     }
 
+    // Why the scan failed, or 0 when it did not.
+    int error() const { return error_; }
+
     std::span<struct dirent* const> entries() const
     {
         return {entries_, static_cast<std::size_t>(count_)};
@@ -33,4 +38,5 @@ public:
 private:
     struct dirent** entries_ = nullptr;
     int count_ = 0;
+    int error_ = 0;
 };

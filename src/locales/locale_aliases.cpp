@@ -1,0 +1,116 @@
+#include "locales/locale_aliases.h"
+
+#include <argz.h>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <error.h>
+#include <memory>
+#include <stdio_ext.h>
+#include <string>
+
+#include "front/options.h"
+#include "support/alloc.h"
+#include "support/file_stream.h"
+#include "support/messages.h"
+
+namespace {
+
+// Only the first two words of a line matter, so one read of a line takes at
+// most this many bytes, terminator included; the rest of a longer line is
+// discarded, not assembled.
+constexpr int line_buffer_size = 8192;
+
+bool is_white(char c)
+{
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+// Reads the next piece of a line into buffer and says whether it held the
+// line's newline. The buffer is filled with a non-zero byte first, so that
+// the terminator fgets writes is the last zero byte in it and the piece's
+// length is known even when the line holds zero bytes of its own.
+bool read_piece(char* buffer, FILE* stream, bool& complete)
+{
+    std::memset(buffer, '\1', line_buffer_size);
+    if (fgets_unlocked(buffer, line_buffer_size, stream) == nullptr)
+        return false;
+    const void* end = memrchr(buffer, '\0', line_buffer_size);
+    std::size_t length = static_cast<const char*>(end) - buffer;
+    complete = std::memchr(buffer, '\n', length) != nullptr;
+    return true;
+}
+
+// Cuts the alias and its value out of one line, in place; returns false when
+// the line holds no alias with a value before its newline.
+bool parse_alias_line(char* line, const char*& alias, const char*& value)
+{
+    char* cp = line;
+    while (is_white(*cp) && *cp != '\n')
+        ++cp;
+    // A '#' starts a comment only as the line's first non-blank byte.
+    if (*cp == '\0' || *cp == '\n' || *cp == '#')
+        return false;
+    alias = cp;
+    while (*cp != '\0' && !is_white(*cp))
+        ++cp;
+    char* alias_end = cp;
+    // The value must begin before the line's newline: an alias alone on its
+    // line never takes the next line's first word as its value.
+    while (is_white(*cp) && *cp != '\n')
+        ++cp;
+    if (*cp == '\0' || *cp == '\n')
+        return false;
+    value = cp;
+    while (*cp != '\0' && !is_white(*cp))
+        ++cp;
+    *cp = '\0';
+    *alias_end = '\0';
+    return true;
+}
+
+}  // namespace
+
+void add_aliases_from_stream(FILE* stream, name_set& set)
+{
+    char buffer[line_buffer_size];
+    while (!feof_unlocked(stream)) {
+        bool complete = false;
+        if (!read_piece(buffer, stream, complete))
+            break;
+        const char* alias;
+        const char* value;
+        if (parse_alias_line(buffer, alias, value) && !opt_verbose && set.contains(value))
+            set.add_copy(alias);
+        // A line longer than the buffer is finished by discarding pieces up
+        // to its newline; a failed read ends it as a newline would, and the
+        // end-of-file test then ends the file.
+        while (!complete) {
+            if (!read_piece(buffer, stream, complete))
+                break;
+        }
+    }
+}
+
+void add_locale_aliases(const char* alias_path_list, name_set& set)
+{
+    char* argz = nullptr;
+    std::size_t argz_length = 0;
+    if (argz_create_sep(alias_path_list, ':', &argz, &argz_length) != 0)
+        error(1, errno, "%s", translate("while preparing output"));
+    std::unique_ptr<char, decltype(&free)> directories(argz, free);
+
+    for (const char* directory = argz; directory != nullptr;
+         directory = argz_next(argz, argz_length, directory)) {
+        std::string path(directory);
+        path += "/locale.alias";
+        file_stream stream(fopen(path.c_str(), "rm"));
+        if (!stream) {
+            exit_if_out_of_memory(errno);
+            continue;
+        }
+        __fsetlocking(stream.get(), FSETLOCKING_BYCALLER);
+        add_aliases_from_stream(stream.get(), set);
+    }
+}
