@@ -1,4 +1,3 @@
-// LEAD-NOTE FOR HELPERS (temporary, the lead removes it): before going on, read /tmp/rules.txt (project rules: never mention the spec in code/comments/tests; never run /usr/bin/locale; do not git commit; build in /tmp/build-<you>, not build/default).
 // A bounds-checked view of bytes read from a file. Every accessor takes
 // 64-bit offsets and lengths, so that a file-supplied offset plus a size can
 // never wrap around and pass a check, and returns nothing when the range

@@ -1,4 +1,3 @@
-// LEAD-NOTE FOR HELPERS (temporary, the lead removes it): before going on, read /tmp/rules.txt (project rules: never mention the spec in code/comments/tests; never run /usr/bin/locale; do not git commit; build in /tmp/build-<you>, not build/default).
 // Where the listings find their data. The production binary uses the
 // compiled-in paths; the listing code takes the record as a parameter so that
 // tests can point it at a fixture tree.

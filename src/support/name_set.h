@@ -1,4 +1,3 @@
-// LEAD-NOTE FOR HELPERS (temporary, the lead removes it): before going on, read /tmp/rules.txt (project rules: never mention the spec in code/comments/tests; never run /usr/bin/locale; do not git commit; build in /tmp/build-<you>, not build/default).
 // An ordered set of names, compared with strcoll under the current
 // LC_COLLATE: two names are one entry exactly when strcoll says they are
 // equal. Names and the set itself live until the process exits.

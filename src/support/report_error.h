@@ -1,4 +1,3 @@
-// LEAD-NOTE FOR HELPERS (temporary, the lead removes it): before going on, read /tmp/rules.txt (project rules: never mention the spec in code/comments/tests; never run /usr/bin/locale; do not git commit; build in /tmp/build-<you>, not build/default).
 // Reports an error with a message formatted in the user's character locale,
 // prefixed with "[error] ", through error(). Returns only when status is 0.
 #pragma once

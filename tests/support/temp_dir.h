@@ -1,4 +1,3 @@
-// LEAD-NOTE FOR HELPERS (temporary, the lead removes it): before going on, read /tmp/rules.txt (project rules: never mention the spec in code/comments/tests; never run /usr/bin/locale; do not git commit; build in /tmp/build-<you>, not build/default).
 // A temporary directory of the test's own, removed with everything in it
 // when the test ends.
 #pragma once

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Runs every benchmark of the project against the default build and prints
+# their tables one after another: start-up of the quick modes against a bare
+# program, the charmap listing against the sequential one-child-per-file
+# floor (with look-ahead 0, 4, 8 and 16), and the scaling of -a and -a -v.
+# Usage: bench/run-all.sh [BUILD_DIR]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-$here/../build/default}
+if [[ ! -x $build/locale || ! -x $build/tests/locale_fixture ]]; then
+  (cd "$here/.." && cmake --preset default >/dev/null && cmake --build --preset default >/dev/null)
+fi
+echo "machine: $(nproc) cores"
+echo
+echo "== start-up (median of 300 alternated runs each)"
+LANG=C.UTF-8 "$here/startup.sh" "$build" 300
+echo
+echo "== locale -m"
+"$here/charmaps.sh" "$build"
+echo
+echo "== locale -a and -a -v scaling"
+"$here/locales.sh" "$build"
