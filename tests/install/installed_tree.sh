@@ -125,8 +125,12 @@ if [[ -f $bash_completion ]]; then
     if [[ $offered != "$expected" ]]; then
         fail "bash-completion loading from $prefix/$datadir offers for LC_M:"$'\n'"$offered"
     fi
-else
+elif [[ ${CI:-} == true ]]; then
     fail "$bash_completion is missing: install bash-completion"
+else
+    # A machine without bash-completion cannot show that it finds the
+    # script; CI installs it, so the check runs there.
+    echo "note: $bash_completion is missing; its loading of the script is not checked"
 fi
 
 # Uninstall as the README says: every installed file is listed in the
