@@ -15,10 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     opt_verbose = 0;
     name_set names;
-    names.add_literal("C");
-    names.add_literal("POSIX");
-    names.add_literal("de_DE.utf8");
-    names.add_literal("en_US.utf8");
+    names.add_copy("C");
+    names.add_copy("POSIX");
+    names.add_copy("de_DE.utf8");
+    names.add_copy("en_US.utf8");
     add_aliases_from_stream(stream, names);
     fclose(stream);
     return 0;

@@ -15,7 +15,6 @@ if ((${#targets[@]} == 0)); then
   for source in "$here"/*.cpp; do targets+=("$(basename "$source" .cpp)"); done
 fi
 scratch=$(mktemp -d)
-export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
 status=0
 for target in "${targets[@]}"; do
   corpus=$scratch/$target

@@ -16,8 +16,8 @@ void list_locales(const data_paths& paths)
 {
     listed_names = new name_set;
     name_set& names = *listed_names;
-    names.add_literal("POSIX");
-    names.add_literal("C");
+    names.add_copy("POSIX");
+    names.add_copy("C");
 
     char separator_line[80];
     std::memset(separator_line, '-', sizeof separator_line - 1);

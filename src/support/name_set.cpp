@@ -31,9 +31,9 @@ void name_set::add_copy(const char* name)
         free(copy);
 }
 
-void name_set::add_literal(const char* name)
+name_set::~name_set()
 {
-    insert(name);
+    tdestroy(root_, free);
 }
 
 bool name_set::contains(const char* name) const

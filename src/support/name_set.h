@@ -1,6 +1,7 @@
 // An ordered set of names, compared with strcoll under the current
 // LC_COLLATE: two names are one entry exactly when strcoll says they are
-// equal. Names and the set itself live until the process exits.
+// equal. The set holds copies of its names and gives them back when it is
+// destroyed; the listings keep theirs until the process exits.
 #pragma once
 
 class name_set {
@@ -8,11 +9,10 @@ public:
     name_set() = default;
     name_set(const name_set&) = delete;
     name_set& operator=(const name_set&) = delete;
+    ~name_set();
 
     // Inserts a heap copy of name unless an equal name is present.
     void add_copy(const char* name);
-    // Inserts name itself; it must outlive the set (a literal, say).
-    void add_literal(const char* name);
     bool contains(const char* name) const;
     // Writes every name once, in ascending order, one per line.
     void print() const;

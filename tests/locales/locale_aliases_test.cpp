@@ -111,7 +111,7 @@ TEST(locale_aliases, every_directory_of_the_list_is_read_in_order)
     temp_dir missing_file;  // a directory of the list without an alias file
     std::string list = first.path() + ":" + missing_file.path() + ":" + second.path();
     name_set& set = fresh_set();
-    set.add_literal("fr_FR");
+    set.add_copy("fr_FR");
     add_locale_aliases(list.c_str(), set);
     EXPECT_EQ(captured_stdout([&] { set.print(); }), "b\nc\nfr_FR\n");
 }
@@ -119,7 +119,7 @@ TEST(locale_aliases, every_directory_of_the_list_is_read_in_order)
 TEST(locale_aliases, empty_list_reads_nothing)
 {
     name_set& set = fresh_set();
-    set.add_literal("fr_FR");
+    set.add_copy("fr_FR");
     add_locale_aliases("", set);
     EXPECT_EQ(captured_stdout([&] { set.print(); }), "fr_FR\n");
 }

@@ -11,14 +11,14 @@ TEST(name_set, prints_each_name_once_in_ascending_order)
     setlocale(LC_COLLATE, "C");
     // Sets live as long as the program, as the listings' do.
     static name_set names;
-    names.add_literal("POSIX");
-    names.add_literal("C");
+    names.add_copy("POSIX");
+    names.add_copy("C");
     for (const char* name : {"de_DE.UTF-8", "aa_DJ", "B"})
         names.add_copy(name);
     // Repeats change nothing. (A repeated copy is never reclaimed, so the
     // repeats here are literals.)
     for (const char* name : {"C", "de_DE.UTF-8", "POSIX", "B"})
-        names.add_literal(name);
+        names.add_copy(name);
     testing::internal::CaptureStdout();
     names.print();
     std::fflush(stdout);
