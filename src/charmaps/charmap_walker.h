@@ -4,15 +4,12 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdlib>
 #include <memory>
 
 #include "support/dir_stream.h"
+#include "support/heap_block.h"
 
-struct heap_block_deleter {
-    void operator()(char* block) const { std::free(block); }
-};
-using heap_chars = std::unique_ptr<char[], heap_block_deleter>;
+using heap_chars = heap_block<char[]>;
 
 struct charmap_walker {
     dir_stream stream;

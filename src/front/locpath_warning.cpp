@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "support/file_stream.h"
+#include "support/heap_block.h"
 #include "support/messages.h"
 
 static const char* control_escape(unsigned char byte)
@@ -23,31 +25,32 @@ char* escape_locpath(const char* value)
 {
     char* buffer = nullptr;
     size_t size = 0;
-    FILE* stream = open_memstream(&buffer, &size);
-    if (stream == nullptr)
+    file_stream stream(open_memstream(&buffer, &size));
+    if (!stream)
         return nullptr;
+    FILE* out = stream.get();
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(value); *p != 0; ++p) {
         unsigned char byte = *p;
         if (const char* escape = control_escape(byte)) {
-            fputc_unlocked(escape[0], stream);
-            fputc_unlocked(escape[1], stream);
+            fputc_unlocked(escape[0], out);
+            fputc_unlocked(escape[1], out);
         } else if (byte == '"' || byte == '\'' || byte == '\\') {
-            fputc_unlocked('\\', stream);
-            fputc_unlocked(byte, stream);
+            fputc_unlocked('\\', out);
+            fputc_unlocked(byte, out);
         } else if (byte >= 0x20 && byte <= 0x7e) {
-            fputc_unlocked(byte, stream);
+            fputc_unlocked(byte, out);
         } else {
-            fprintf(stream, "\\%03o", static_cast<unsigned>(byte));
+            fprintf(out, "\\%03o", static_cast<unsigned>(byte));
         }
     }
-    bool failed = ferror(stream) != 0;
-    if (fclose(stream) != 0)
+    bool failed = ferror(out) != 0;
+    // The buffer is only complete, and only ours, once the stream is closed.
+    if (stream.close() != 0)
         failed = true;
-    if (failed) {
-        free(buffer);
+    heap_block<char> text(buffer);
+    if (failed)
         return nullptr;
-    }
-    return buffer;
+    return text.release();
 }
 
 void warn_locpath()
@@ -55,9 +58,8 @@ void warn_locpath()
     const char* value = getenv("LOCPATH");
     if (value == nullptr)
         return;
-    if (char* escaped = escape_locpath(value)) {
-        fprintf(stderr, translate("warning: The LOCPATH variable is set to \"%s\"\n"), escaped);
-        free(escaped);
+    if (heap_block<char> escaped{escape_locpath(value)}) {
+        fprintf(stderr, translate("warning: The LOCPATH variable is set to \"%s\"\n"), escaped.get());
         return;
     }
     static const char fallback[] = "warning: The LOCPATH variable is set\n";

@@ -11,6 +11,7 @@
 #include "front/options.h"
 #include "locales/category_summaries.h"
 #include "support/alloc.h"
+#include "support/heap_block.h"
 #include "support/memory_mapping.h"
 #include "support/unique_fd.h"
 
@@ -130,16 +131,16 @@ int collect_archive_locales(byte_view archive, const char* archive_path, name_se
     // excess left out of the blocks rather than written past the list. The
     // room never exceeds the slots the file holds, so that a hostile count
     // cannot make the program exhaust its memory.
-    std::unique_ptr<archive_entry, decltype(&free)> entries(
-        static_cast<archive_entry*>(alloc_or_die(capacity * sizeof(archive_entry))), free);
+    heap_block<archive_entry[]> entries(
+        static_cast<archive_entry*>(alloc_or_die(capacity * sizeof(archive_entry))));
     std::size_t used = 0;
     walk_name_table(archive, *header, capacity,
                                 [&](const char* name, std::uint32_t record_offset) {
-                                    entries.get()[used++] = archive_entry{name, record_offset};
+                                    entries[used++] = archive_entry{name, record_offset};
                                 });
     qsort(entries.get(), used, sizeof(archive_entry), compare_locale_names);
     for (std::size_t i = 0; i < used; ++i) {
-        const archive_entry& entry = entries.get()[i];
+        const archive_entry& entry = entries[i];
         set.add_copy(entry.name);
         if (i != 0)
             putchar('\n');

@@ -13,6 +13,7 @@
 #include "front/options.h"
 #include "support/alloc.h"
 #include "support/file_stream.h"
+#include "support/heap_block.h"
 #include "support/messages.h"
 
 namespace {
@@ -99,7 +100,7 @@ void add_locale_aliases(const char* alias_path_list, name_set& set)
     std::size_t argz_length = 0;
     if (argz_create_sep(alias_path_list, ':', &argz, &argz_length) != 0)
         error(1, errno, "%s", translate("while preparing output"));
-    std::unique_ptr<char, decltype(&free)> directories(argz, free);
+    heap_block<char> directories(argz);
 
     for (const char* directory = argz; directory != nullptr;
          directory = argz_next(argz, argz_length, directory)) {
