@@ -6,17 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#include "discard_stdout.h"
 #include "front/options.h"
 #include "locales/archive.h"
 #include "support/name_set.h"
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    // The blocks go nowhere; only the reads matter.
-    if (freopen("/dev/null", "w", stdout) == nullptr)
-        abort();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -5,14 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "discard_stdout.h"
 #include "locales/category_summaries.h"
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    if (freopen("/dev/null", "w", stdout) == nullptr)
-        abort();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
