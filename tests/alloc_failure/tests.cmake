@@ -1,7 +1,7 @@
 # Allocation-failure sweeps: the program is run once per heap allocation it
 # makes, with that allocation failing. A preloaded allocator cannot be mixed
 # with the sanitizers' own, so the sweep runs in the ordinary build only.
-if(NOT LOCALE_SANITIZE)
+if(NOT LOCALE_INSTRUMENTED)
   add_library(failing_malloc MODULE ${CMAKE_CURRENT_LIST_DIR}/failing_malloc.c)
   set_target_properties(failing_malloc PROPERTIES PREFIX "")
   add_executable(alloc_failure_tests ${CMAKE_CURRENT_LIST_DIR}/sweep_test.cpp)

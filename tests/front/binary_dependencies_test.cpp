@@ -1,8 +1,12 @@
 // The production binary depends on the C library alone: the C++ runtime is
 // linked in, so that every run starts as fast as a C program does and the
-// binary runs wherever the C library does.
+// binary runs wherever the C library does. It is also hardened the way a
+// distribution hardens its system tools, since it parses files that others
+// may write; what the linker and compiler did is read back from the binary.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,16 +15,34 @@
 
 namespace {
 
-TEST(binary_dependencies, only_the_c_library_is_needed)
+// Runs a binutils tool on the production binary; empty when the tool is
+// missing, so that the caller can skip.
+std::optional<std::string> inspect_binary(const std::vector<std::string>& tool_arguments)
 {
+    std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$@\"", "sh"};
+    argv.insert(argv.end(), tool_arguments.begin(), tool_arguments.end());
+    argv.emplace_back(locale_binary());
     run_options options;
     options.env = {"PATH=/usr/bin:/bin", "LC_ALL=C"};
-    run_result result = run_program({"/bin/sh", "-c", "exec readelf -d \"$1\"", "sh", locale_binary()}, options);
+    run_result result = run_program(argv, options);
     if (result.status == 127)
+        return std::nullopt;
+    EXPECT_EQ(result.status, 0) << result;
+    return result.out;
+}
+
+bool contains(const std::string& text, const std::string& pattern)
+{
+    return std::regex_search(text, std::regex(pattern));
+}
+
+TEST(binary_dependencies, only_the_c_library_is_needed)
+{
+    std::optional<std::string> dynamic = inspect_binary({"readelf", "-d"});
+    if (!dynamic)
         GTEST_SKIP() << "readelf is not installed";
-    ASSERT_EQ(result.status, 0) << result;
     std::vector<std::string> needed;
-    std::istringstream lines(result.out);
+    std::istringstream lines(*dynamic);
     for (std::string line; std::getline(lines, line);) {
         if (line.find("(NEEDED)") == std::string::npos)
             continue;
@@ -28,15 +50,67 @@ TEST(binary_dependencies, only_the_c_library_is_needed)
         auto close = line.find(']', open);
         needed.push_back(line.substr(open + 1, close - open - 1));
     }
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "instrumented builds bring the sanitizer runtimes";
 #endif
     // The dynamic loader belongs to the C library too (the linked-in C++
     // runtime reaches it for thread-local storage).
-    ASSERT_FALSE(needed.empty()) << result.out;
+    ASSERT_FALSE(needed.empty()) << *dynamic;
     for (const std::string& library : needed)
         EXPECT_TRUE(library == "libc.so.6" || library.rfind("ld-linux", 0) == 0)
-            << library << " is needed:\n" << result.out;
+            << library << " is needed:\n" << *dynamic;
+}
+
+TEST(binary_hardening, position_independent_with_relocations_read_only_after_start_up)
+{
+    std::optional<std::string> header = inspect_binary({"readelf", "-h"});
+    std::optional<std::string> segments = inspect_binary({"readelf", "-lW"});
+    std::optional<std::string> dynamic = inspect_binary({"readelf", "-d"});
+    if (!header || !segments || !dynamic)
+        GTEST_SKIP() << "readelf is not installed";
+    EXPECT_TRUE(contains(*header, R"(Type:\s+DYN)")) << *header;
+    EXPECT_TRUE(contains(*dynamic, R"(\(FLAGS_1\)\s+Flags:.*\bPIE\b)")) << *dynamic;
+    // Full RELRO: the relocated data becomes read-only, and BIND_NOW makes
+    // the loader resolve every symbol before that happens.
+    EXPECT_TRUE(contains(*segments, R"(\bGNU_RELRO\b)")) << *segments;
+    EXPECT_TRUE(contains(*dynamic, R"(\(FLAGS\)\s+BIND_NOW)")
+                || contains(*dynamic, R"(\(FLAGS_1\)\s+Flags:.*\bNOW\b)"))
+        << *dynamic;
+    // A stack that is never executable.
+    EXPECT_TRUE(contains(*segments, R"(GNU_STACK(\s+0x[0-9a-f]+){5}\s+RW\s)")) << *segments;
+}
+
+TEST(binary_hardening, stack_protector_and_fortified_calls_are_compiled_in)
+{
+    std::optional<std::string> symbols = inspect_binary({"readelf", "-sW", "--dyn-syms"});
+    if (!symbols)
+        GTEST_SKIP() << "readelf is not installed";
+    EXPECT_TRUE(contains(*symbols, R"(\b__stack_chk_fail\b)")) << "no stack protector";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__OPTIMIZE__)
+    GTEST_SKIP() << "fortified calls are left out of instrumented and unoptimised builds";
+#endif
+    // The checked variants of the C library calls that the program makes
+    // with buffers of known size.
+    EXPECT_TRUE(contains(*symbols, R"(\b__(memcpy|printf|fprintf|vasprintf|asprintf)_chk\b)"))
+        << "no fortified C library calls:\n" << *symbols;
+}
+
+TEST(binary_hardening, control_flow_and_stack_clash_protection_in_the_code)
+{
+    std::optional<std::string> main_code = inspect_binary({"objdump", "-d", "--no-show-raw-insn",
+                                                           "--disassemble=main"});
+    std::optional<std::string> all_code = inspect_binary({"objdump", "-d", "--no-show-raw-insn"});
+    if (!main_code || !all_code)
+        GTEST_SKIP() << "objdump is not installed";
+    // Indirect-branch tracking marks every function that may be reached
+    // indirectly with an end-branch instruction at its entry.
+    std::regex entry(R"(<main>:\n\s*[0-9a-f]+:\s*(\S+))");
+    std::smatch first;
+    ASSERT_TRUE(std::regex_search(*main_code, first, entry)) << *main_code;
+    EXPECT_EQ(first[1].str(), "endbr64") << *main_code;
+    // Frames larger than a page (the charmap path and line buffers) are
+    // probed page by page, so that they cannot jump over the guard page.
+    EXPECT_TRUE(contains(*all_code, R"(or[lq]?\s+\$0x0,\(%rsp\))")) << "no stack probes";
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 # Every mode under valgrind's memcheck, on fixture trees. Instrumented
 # builds bring allocators of their own, so this runs in the ordinary build.
-if(NOT LOCALE_SANITIZE)
+if(NOT LOCALE_INSTRUMENTED)
   find_program(VALGRIND valgrind)
   if(VALGRIND)
     add_executable(memcheck_tests ${CMAKE_CURRENT_LIST_DIR}/memcheck_test.cpp)
