@@ -62,6 +62,6 @@ int main(int argc, char** argv)
     // returns can only be its own want of memory, and going on would run
     // the wrong mode.
     if (argp_parse(&option_parser, argc, argv, 0, &first_operand, nullptr) != 0)
-        memory_exhausted(1);
+        exit_memory_exhausted();
     run_mode(argc, argv, first_operand);
 }

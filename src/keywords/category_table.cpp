@@ -280,7 +280,11 @@ constexpr category_desc category(int number, int item_count, const char* name,
     return {item_code(number, item_count), name, count, keywords};
 }
 
-const category_desc category_table[category_slot_count] = {
+// Built by constant expressions alone, so that nothing runs (or could
+// throw) before main; constinit makes the compiler prove it, which the
+// exception-safety check of static initialisers does not take into account.
+// NOLINTNEXTLINE(cert-err58-cpp)
+constinit const category_desc category_table[category_slot_count] = {
     category(LC_CTYPE, 86, "LC_CTYPE", ctype_keywords),
     category(LC_NUMERIC, 6, "LC_NUMERIC", numeric_keywords),
     category(LC_TIME, 159, "LC_TIME", time_keywords),

@@ -17,9 +17,15 @@ void* memory_exhausted(std::size_t size)
         if (void* block = std::malloc(1))
             return block;
     }
+    exit_memory_exhausted();
+}
+
+void exit_memory_exhausted()
+{
     flush_standard_output();
     error(alloc_failure_status, 0, "%s", translate("memory exhausted"));
-    return nullptr;  // not reached: error() ends the process
+    // error() ends the process for any status but 0, which this never is.
+    std::abort();
 }
 
 void* alloc_or_die(std::size_t size)
@@ -48,12 +54,12 @@ char* strdup_or_die(const char* string)
 void exit_if_out_of_memory(int error_number)
 {
     if (error_number == ENOMEM)
-        memory_exhausted(1);
+        exit_memory_exhausted();
 }
 
 static void new_handler_exhausted()
 {
-    memory_exhausted(1);
+    exit_memory_exhausted();
 }
 
 void install_memory_exhausted_handler()

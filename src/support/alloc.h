@@ -14,6 +14,10 @@ char* strdup_or_die(const char* string);
 // one-byte block when one can be had.
 void* memory_exhausted(std::size_t size);
 
+// The same report and exit for callers that have no request to answer: it
+// never returns.
+[[noreturn]] void exit_memory_exhausted();
+
 // For C library calls that allocate on the program's behalf (opening a
 // stream, spawning a child, scanning a directory): when one failed for want
 // of memory, the program ends as if its own allocation had failed, rather

@@ -18,7 +18,7 @@ const char* name_set::insert(const char* name)
     // so a failed insertion is treated like any other exhausted allocation.
     void* node = tsearch(name, &root_, compare_names);
     if (node == nullptr)
-        memory_exhausted(3 * sizeof(void*));
+        exit_memory_exhausted();
     return *static_cast<const char* const*>(node);
 }
 

@@ -32,7 +32,9 @@ void leave_user_ctype(char* saved)
     free(saved);
 }
 
-void report_error(int status, int errnum, const char* format, ...)
+// A C variadic function, so that the compiler checks every call's arguments
+// against its printf format, as it does for error() itself.
+void report_error(int status, int errnum, const char* format, ...)  // NOLINT(cert-dcl50-cpp)
 {
     char* saved = enter_user_ctype();
     va_list args;
