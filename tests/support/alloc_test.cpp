@@ -17,6 +17,12 @@ extern "C" const char* __asan_default_options()
     return "allocator_may_return_null=1";
 }
 #endif
+#if defined(__SANITIZE_THREAD__)
+extern "C" const char* __tsan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+#endif
 
 namespace {
 
@@ -111,7 +117,7 @@ TEST(alloc_death, impossible_resize_ends_the_program_with_status_1)
                 exhausted_message);
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 TEST(alloc_death, operator_new_fails_the_same_way)
 {
     EXPECT_EXIT(
