@@ -1,15 +1,10 @@
-// The option flags, the option framework's parser record and its hooks.
+// The option framework's parser record and its hooks.
 #pragma once
 
 #include <argp.h>
 #include <cstdio>
 
-// Set to 1 by their options during parsing and only read afterwards.
-extern int opt_all_locales;
-extern int opt_charmaps;
-extern int opt_category_name;
-extern int opt_keyword_name;
-extern int opt_verbose;
+#include "support/option_flags.h"
 
 extern const struct argp option_parser;
 

@@ -6,8 +6,8 @@
 #include <error.h>
 #include <langinfo.h>
 
-#include "front/options.h"
 #include "support/messages.h"
+#include "support/option_flags.h"
 #include "support/standard_streams.h"
 
 static void print_keyword_prefix(const keyword_desc& row, const char* opening)
