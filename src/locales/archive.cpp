@@ -1,5 +1,6 @@
 #include "locales/archive.h"
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,11 +20,19 @@ namespace {
 
 constexpr std::uint64_t header_size = 56;
 constexpr std::uint64_t slot_size = 12;
-constexpr std::uint64_t record_size = 4 + 8 * 13;  // first word, 13 category locations
 
-// Record offsets of the two category locations the listing reads.
-constexpr std::uint64_t ctype_location = 4 + 8 * 0;
-constexpr std::uint64_t identification_location = 4 + 8 * 12;
+// A locale record: a first word the listing does not read, then where each
+// category's compiled data lies, by the C library's category number.
+struct category_location {
+    std::uint32_t offset;
+    std::uint32_t length;
+};
+struct locale_record {
+    std::uint32_t first_word;
+    category_location locations[13];
+};
+static_assert(sizeof(locale_record) == 108);
+static_assert(LC_CTYPE < 13 && LC_IDENTIFICATION < 13);
 
 struct archive_header {
     std::uint32_t name_table_offset;
@@ -47,11 +56,11 @@ std::optional<archive_header> read_header(byte_view archive)
     return archive_header{*archive.u32_at(8), *archive.u32_at(12), *archive.u32_at(16)};
 }
 
-// Calls take(name, record_offset) for every occupied slot that can be read
-// safely, in slot order, up to `capacity` of them. The size checks do not
-// bound the name table in bytes, so only the slots that lie wholly inside
-// the file are walked; a slot whose name has no zero byte inside the file is
-// skipped.
+// Offers take(name, record_offset) every occupied slot whose name can be
+// read safely, in slot order, until `capacity` of them have been taken; take
+// says whether it took the slot. The size checks do not bound the name table
+// in bytes, so only the slots that lie wholly inside the file are walked; a
+// slot whose name has no zero byte inside the file is skipped.
 template <typename Take>
 int walk_name_table(byte_view archive, const archive_header& header, std::uint64_t capacity,
                     Take take)
@@ -76,8 +85,8 @@ int walk_name_table(byte_view archive, const archive_header& header, std::uint64
         std::optional<const char*> name = archive.cstring_at(*name_offset);
         if (!name)
             continue;
-        take(*name, *record_offset);
-        ++taken;
+        if (take(*name, *record_offset))
+            ++taken;
     }
     return static_cast<int>(taken);
 }
@@ -92,15 +101,32 @@ std::uint64_t slots_inside(byte_view archive, const archive_header& header)
     return room < header.name_table_slots ? room : header.name_table_slots;
 }
 
-// The compiled data of one category of a locale record, or an empty view
-// (which prints nothing) when the record or the region lies past the end.
-byte_view category_data(byte_view archive, std::uint64_t record_offset, std::uint64_t location)
+// The compiled data of the two categories a block summarises.
+struct block_data {
+    byte_view identification;
+    byte_view ctype;
+};
+
+// The block data of the locale record at record_offset, provided the whole
+// record and both regions lie inside the file. A record that breaks one of
+// these limits has no block at all: a block with a summary missing would
+// pass for a locale that lacks those fields.
+std::optional<block_data> read_block_data(byte_view archive, std::uint64_t record_offset)
 {
-    if (!archive.contains(record_offset, record_size))
-        return {};
-    std::uint64_t offset = *archive.u32_at(record_offset + location);
-    std::uint64_t length = *archive.u32_at(record_offset + location + 4);
-    return archive.sub(offset, length).value_or(byte_view{});
+    std::optional<byte_view> bytes = archive.sub(record_offset, sizeof(locale_record));
+    if (!bytes)
+        return std::nullopt;
+    locale_record record;
+    std::memcpy(&record, bytes->data(), sizeof record);
+    auto region = [&](int category) {
+        const category_location& location = record.locations[category];
+        return archive.sub(location.offset, location.length);
+    };
+    std::optional<byte_view> identification = region(LC_IDENTIFICATION);
+    std::optional<byte_view> ctype = region(LC_CTYPE);
+    if (!identification || !ctype)
+        return std::nullopt;
+    return block_data{*identification, *ctype};
 }
 
 }  // namespace
@@ -118,9 +144,13 @@ int collect_archive_locales(byte_view archive, const char* archive_path, name_se
     if (!header)
         return 0;
     std::uint64_t inside = slots_inside(archive, *header);
+    // Without -v no record is read, so a slot whose record is damaged still
+    // names a locale here.
     if (!opt_verbose)
-        return walk_name_table(archive, *header, inside,
-                               [&](const char* name, std::uint32_t) { set.add_copy(name); });
+        return walk_name_table(archive, *header, inside, [&](const char* name, std::uint32_t) {
+            set.add_copy(name);
+            return true;
+        });
 
     std::uint64_t capacity = header->name_table_used;
     if (inside < capacity)
@@ -131,23 +161,33 @@ int collect_archive_locales(byte_view archive, const char* archive_path, name_se
     // excess left out of the blocks rather than written past the list. The
     // room never exceeds the slots the file holds, so that a hostile count
     // cannot make the program exhaust its memory.
+    //
+    // A slot whose record or category data lies outside the file is passed
+    // over as if it were empty: it takes no room in the list, prints no
+    // block and is not counted, so that the next block's separator and the
+    // directory step's first one stay right. Its name is not put into the
+    // set either, so that a sound directory locale of that name still gets
+    // the block the archive could not give.
     heap_block<archive_entry[]> entries(
         static_cast<archive_entry*>(alloc_or_die(capacity * sizeof(archive_entry))));
     std::size_t used = 0;
-    walk_name_table(archive, *header, capacity,
-                                [&](const char* name, std::uint32_t record_offset) {
-                                    entries[used++] = archive_entry{name, record_offset};
-                                });
+    walk_name_table(archive, *header, capacity, [&](const char* name, std::uint32_t record_offset) {
+        if (!read_block_data(archive, record_offset))
+            return false;
+        entries[used++] = archive_entry{name, record_offset};
+        return true;
+    });
     qsort(entries.get(), used, sizeof(archive_entry), compare_locale_names);
     for (std::size_t i = 0; i < used; ++i) {
         const archive_entry& entry = entries[i];
+        // The walk took only entries whose block data lies inside.
+        const block_data data = *read_block_data(archive, entry.record_offset);
         set.add_copy(entry.name);
         if (i != 0)
             putchar('\n');
         printf("locale: %-15.15s archive: %s\n%s\n", entry.name, archive_path, separator_line);
-        print_identification_summary(
-            category_data(archive, entry.record_offset, identification_location));
-        print_codeset_summary(category_data(archive, entry.record_offset, ctype_location));
+        print_identification_summary(data.identification);
+        print_codeset_summary(data.ctype);
     }
     return static_cast<int>(used);
 }

@@ -18,9 +18,11 @@ struct archive_entry {
 int list_archive_locales(const char* archive_path, name_set& set, const char* separator_line);
 
 // Validates the archive held in `archive` and adds the name of every
-// occupied slot to the set; with -v, also prints a block per locale, in
-// collation order, whose header shows archive_path. Returns the number of
-// locales taken (0 for an archive that fails its checks).
+// occupied slot to the set; with -v, instead prints a block per locale, in
+// collation order, whose header shows archive_path, and adds the names of
+// the blocks printed: a slot whose locale record or category data lies
+// outside the file gets neither. Returns the number of locales taken (0 for
+// an archive that fails its checks).
 int collect_archive_locales(byte_view archive, const char* archive_path, name_set& set,
                             const char* separator_line);
 

@@ -179,30 +179,71 @@ std::vector<malformed_archive> malformed_archives()
                          return b;
                      }(),
                      "bb_BB\n", only_b_block});
-    cases.push_back({"a record past the end: the name is kept, the block has no summaries",
-                     patched(two.bytes, two.slot_at(0) + 8, size), both_names,
-                     header("aa_AA") + "\n" + only_b_block});
+    // Records and category data: without -v no record is read, so the name
+    // is still listed; with -v a slot whose record or either region breaks
+    // the end of the file gets no block, and the next block printed is the
+    // first, with no empty line before it.
+    const std::string only_a_block = header("aa_AA") + "    title | Aye\n  codeset | AYE-1\n";
+    auto at_record = [&](int locale, std::uint64_t location) {
+        return two.record_offsets[locale] + location;
+    };
+    cases.push_back({"a record past the end: named without -v, no block with it",
+                     patched(two.bytes, two.slot_at(0) + 8, size), both_names, only_b_block});
+    cases.push_back({"a record whose offset plus its size wraps round 32 bits",
+                     patched(two.bytes, two.slot_at(0) + 8, 0xffffffa0), both_names,
+                     only_b_block});
     cases.push_back({"a record whose last byte (107) lies past the end",
                      patched(two.bytes, two.slot_at(1) + 8, size - 107), both_names,
-                     header("aa_AA") + "    title | Aye\n  codeset | AYE-1\n\n" + header("bb_BB")});
+                     only_a_block});
+    // A copy of bb_BB's record at the end of the file, a few bytes short:
+    // the locations it still holds point at bb_BB's sound data, so only a
+    // check of all 108 bytes tells that the record is cut.
+    for (std::uint32_t shortfall : {1, 4, 8}) {
+        std::string b = two.bytes + two.bytes.substr(two.record_offsets[1], 108 - shortfall);
+        put_u32(b, two.slot_at(1) + 8, size);
+        cases.push_back({"a record a few bytes short whose locations point at readable data", b,
+                         both_names, only_a_block});
+    }
+    cases.push_back({"identification data past the end",
+                     patched(two.bytes, at_record(0, record_identification_location), size + 1),
+                     both_names, only_b_block});
+    cases.push_back({"identification length reaching one byte past the end",
+                     patched(two.bytes, at_record(1, record_identification_location + 4),
+                             size - two.identification_offsets[1] + 1),
+                     both_names, only_a_block});
     cases.push_back(
-        {"identification data past the end: only its lines are lost",
-         patched(two.bytes, two.record_offsets[0] + record_identification_location, size),
-         both_names,
-         header("aa_AA") + "  codeset | AYE-1\n\n" + only_b_block});
-    cases.push_back(
-        {"identification length reaching one byte past the end",
-         patched(two.bytes, two.record_offsets[1] + record_identification_location + 4,
-                 size - two.identification_offsets[1] + 1),
-         both_names,
-         header("aa_AA") + "    title | Aye\n  codeset | AYE-1\n\n" + header("bb_BB")
-             + "  codeset | BEE-1\n"});
+        {"identification region whose offset plus length wraps round 32 bits",
+         patched(patched(two.bytes, at_record(1, record_identification_location), 0xffffff00),
+                 at_record(1, record_identification_location + 4), 0x200),
+         both_names, only_a_block});
+    cases.push_back({"code-set data past the end",
+                     patched(two.bytes, at_record(1, record_ctype_location), size + 1),
+                     both_names, only_a_block});
+    cases.push_back({"code-set length reaching one byte past the end",
+                     patched(two.bytes, at_record(0, record_ctype_location + 4),
+                             size - two.ctype_offsets[0] + 1),
+                     both_names, only_b_block});
     cases.push_back(
         {"code-set region whose offset plus length wraps round 32 bits",
-         patched(patched(two.bytes, two.record_offsets[0] + record_ctype_location, 0xfffffff0),
-                 two.record_offsets[0] + record_ctype_location + 4, 0x100),
-         both_names,
-         header("aa_AA") + "    title | Aye\n\n" + only_b_block});
+         patched(patched(two.bytes, at_record(0, record_ctype_location), 0xfffffff0),
+                 at_record(0, record_ctype_location + 4), 0x100),
+         both_names, only_b_block});
+    cases.push_back({"both slots' records past the end: no block at all", [&] {
+                         std::string b = patched(two.bytes, two.slot_at(0) + 8, size);
+                         return patched(b, two.slot_at(1) + 8, size - 4);
+                     }(),
+                     both_names, ""});
+    // Regions that end exactly at the end of the file, or are empty there,
+    // lie inside it.
+    cases.push_back({"code-set data ending exactly at the end of the file",
+                     patched(two.bytes, at_record(1, record_ctype_location + 4),
+                             size - two.ctype_offsets[1]),
+                     both_names, both_blocks});
+    cases.push_back(
+        {"an empty identification region at the very end of the file",
+         patched(patched(two.bytes, at_record(0, record_identification_location), size),
+                 at_record(0, record_identification_location + 4), 0),
+         both_names, header("aa_AA") + "  codeset | AYE-1\n\n" + only_b_block});
     cases.push_back({"zero-size identification: no identification lines",
                      patched(two.bytes,
                              two.record_offsets[0] + record_identification_location + 4, 0),

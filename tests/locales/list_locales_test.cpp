@@ -4,6 +4,7 @@
 // locale directory.
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 #include <sstream>
@@ -100,6 +101,73 @@ TEST(list_locales, verbose_shows_archive_blocks_then_new_directory_blocks)
                               + tree.archive_header("zz_ZZ") + "    title | Zed\n\n"
                               + tree.directory_header("aa_AA") + "    title | Aye\n")
         << result;
+}
+
+// With -v an archive slot whose record or category data lies outside the
+// file gets no block and does not count as one printed: the first block
+// shown has no empty line before it, the others exactly one, and a
+// directory locale of that name is shown instead. Without -v the records
+// are not read, so the name is listed all the same.
+TEST(list_locales, verbose_archive_slots_without_a_block_keep_the_separators)
+{
+    struct damaged_case {
+        const char* what;
+        std::vector<archive_locale> archived;
+        std::vector<int> damaged_records;        // record offset past the end
+        std::vector<int> damaged_identification;  // identification past the end
+        std::vector<std::pair<std::string, std::string>> directories;  // name, title
+        std::string listed;                       // without -v
+        std::function<std::string(const listing_tree&)> blocks;  // with -v
+    };
+    const std::vector<damaged_case> cases = {
+        {"the only archive locale is damaged",
+         {simple_archive_locale("aa_AA", "Arc")},
+         {0},
+         {},
+         {{"aa_AA", "Dir"}, {"zz_ZZ", "Zed"}},
+         "C\nPOSIX\naa_AA\nzz_ZZ\n",
+         [](const listing_tree& tree) {
+             return tree.directory_header("aa_AA") + "    title | Dir\n\n"
+                    + tree.directory_header("zz_ZZ") + "    title | Zed\n";
+         }},
+        {"the first and last of three archive locales are damaged",
+         {simple_archive_locale("aa_AA", "Arc"), simple_archive_locale("mm_MM", "Em"),
+          simple_archive_locale("yy_YY", "Arc")},
+         {0},
+         {2},
+         {{"yy_YY", "Why"}, {"zz_ZZ", "Zed"}},
+         "C\nPOSIX\naa_AA\nmm_MM\nyy_YY\nzz_ZZ\n",
+         [](const listing_tree& tree) {
+             return tree.archive_header("mm_MM") + "    title | Em\n\n"
+                    + tree.directory_header("yy_YY") + "    title | Why\n\n"
+                    + tree.directory_header("zz_ZZ") + "    title | Zed\n";
+         }},
+        {"every archive locale is damaged and there is no directory locale",
+         {simple_archive_locale("aa_AA", "Arc"), simple_archive_locale("bb_BB", "Arc")},
+         {0},
+         {1},
+         {},
+         "C\nPOSIX\naa_AA\nbb_BB\n",
+         [](const listing_tree&) { return std::string(); }},
+    };
+    for (const damaged_case& c : cases) {
+        listing_tree tree;
+        archive_image image = write_archive(c.archived);
+        const auto end = static_cast<std::uint32_t>(image.bytes.size());
+        for (int i : c.damaged_records)
+            put_u32(image.bytes, image.slot_at(i) + 8, end);
+        for (int i : c.damaged_identification)
+            put_u32(image.bytes, image.record_offsets[i] + record_identification_location, end + 1);
+        write_file(tree.archive(), image.bytes);
+        for (const auto& [name, title] : c.directories)
+            tree.add_directory_locale(name, title);
+        run_result listed = run_fixture(tree.root.path(), {"-a"});
+        EXPECT_EQ(listed.out, c.listed) << c.what << listed;
+        run_result verbose = run_fixture(tree.root.path(), {"-a", "-v"});
+        EXPECT_EQ(verbose.status, 0) << c.what << verbose;
+        EXPECT_EQ(verbose.out, c.blocks(tree)) << c.what << verbose;
+        EXPECT_EQ(verbose.err, "") << c.what << verbose;
+    }
 }
 
 TEST(list_locales, verbose_separator_is_79_dashes)
