@@ -52,6 +52,8 @@ TEST(locale_aliases, parsing_rules)
          "de_DE.utf8\ndeutsch\nfr_FR\nfrench\n"},
         {"comment line, blank line and blank-only line add nothing",
          "# deutsch de_DE.utf8\n\n   \t  \n  # french fr_FR\n", "de_DE.utf8\nfr_FR\n"},
+        {"comment line whose words would alias a listed locale adds nothing",
+         "#deutsch de_DE.utf8\n \t#french fr_FR\n", "de_DE.utf8\nfr_FR\n"},
         {"'#' inside or after a word is ordinary", "de#ch de_DE.utf8\nfrench fr_FR#\nfr# fr_FR\n",
          "de#ch\nde_DE.utf8\nfr#\nfr_FR\n"},
         {"alias without value adds nothing, next line parsed normally",
