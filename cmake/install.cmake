@@ -1,4 +1,4 @@
-# Installation: the program, its manual page and its bash completion, laid
+# Installation: the program, its manual page and its shell completions, laid
 # out as GNUInstallDirs says under CMAKE_INSTALL_PREFIX.
 
 install(TARGETS locale RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -56,28 +56,38 @@ configure_file(${PROJECT_SOURCE_DIR}/doc/locale.1.in
 install(FILES ${PROJECT_BINARY_DIR}/doc/locale.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# The completion's operand names are printed by a small program linked
-# against the keyword table itself, so they cannot drift from what locale
-# accepts.
+# The completions' operand names are printed by a small program linked
+# against the keyword table itself, and their options are read from the
+# built program's --help, so they cannot drift from what locale accepts.
 add_executable(list_names ${PROJECT_SOURCE_DIR}/tools/list_names.cpp)
 target_link_libraries(list_names PRIVATE locale_core)
 
 set(LOCALE_COMPLETION_SCRIPT ${PROJECT_BINARY_DIR}/completion/locale)
+set(LOCALE_FISH_COMPLETION_SCRIPT ${PROJECT_BINARY_DIR}/completion/locale.fish)
 add_custom_command(
-  OUTPUT ${LOCALE_COMPLETION_SCRIPT}
+  OUTPUT ${LOCALE_COMPLETION_SCRIPT} ${LOCALE_FISH_COMPLETION_SCRIPT}
   COMMAND ${CMAKE_COMMAND}
           -DLIST_NAMES=$<TARGET_FILE:list_names>
-          -DTEMPLATE=${PROJECT_SOURCE_DIR}/completion/locale.bash.in
-          -DOUTPUT=${LOCALE_COMPLETION_SCRIPT}
+          -DPROGRAM=$<TARGET_FILE:locale>
+          -DBASH_TEMPLATE=${PROJECT_SOURCE_DIR}/completion/locale.bash.in
+          -DBASH_OUTPUT=${LOCALE_COMPLETION_SCRIPT}
+          -DFISH_TEMPLATE=${PROJECT_SOURCE_DIR}/completion/locale.fish.in
+          -DFISH_OUTPUT=${LOCALE_FISH_COMPLETION_SCRIPT}
           -P ${PROJECT_SOURCE_DIR}/completion/generate.cmake
-  DEPENDS list_names
+  DEPENDS list_names locale
           ${PROJECT_SOURCE_DIR}/completion/locale.bash.in
+          ${PROJECT_SOURCE_DIR}/completion/locale.fish.in
           ${PROJECT_SOURCE_DIR}/completion/generate.cmake
-  COMMENT "Generating the bash completion for locale"
+  COMMENT "Generating the bash and fish completions for locale"
   VERBATIM)
-add_custom_target(completion ALL DEPENDS ${LOCALE_COMPLETION_SCRIPT})
+add_custom_target(completion ALL
+                  DEPENDS ${LOCALE_COMPLETION_SCRIPT} ${LOCALE_FISH_COMPLETION_SCRIPT})
 
 # bash-completion loads a command's completion on first use from
-# share/bash-completion/completions/<command> under each XDG data directory.
+# share/bash-completion/completions/<command> under each XDG data directory;
+# fish loads it from share/fish/vendor_completions.d/<command>.fish under
+# them.
 install(FILES ${LOCALE_COMPLETION_SCRIPT}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES ${LOCALE_FISH_COMPLETION_SCRIPT}
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)

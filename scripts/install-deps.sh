@@ -9,6 +9,7 @@ packages=(
   libc-bin locales          # localedef and the C library's message catalogues
   gzip bzip2                # decompressors of compressed charmaps
   groff-base man-db bash-completion  # manual page and completion checks
+  fish                      # the fish completion's check runs in a real fish
   clang libclang-rt-14-dev  # fuzz targets
   valgrind                  # memory-checked runs
 )

@@ -1,7 +1,8 @@
 // Prints every name that locale accepts as an operand, one per line: each
-// category's name followed by its keywords, in table order. The build turns
-// this list into the shell completion, so that completion offers exactly the
-// names the program knows.
+// category's name on a line of its own, followed by its keywords, in table
+// order, each keyword with a tab and the name of its category after it. The
+// build turns this list into the shell completions, so that completion offers
+// exactly the names the program knows, and can say where each belongs.
 #include <cstdint>
 #include <cstdio>
 
@@ -15,7 +16,7 @@ int main()
         const category_desc& category = category_table[slot];
         std::puts(category.name);
         for (std::uint32_t i = 0; i < category.keyword_count; ++i)
-            std::puts(category.keywords[i].name);
+            std::printf("%s\t%s\n", category.keywords[i].name, category.name);
     }
     // A truncated list would silently drop names from the completion.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

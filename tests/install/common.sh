@@ -49,3 +49,111 @@ run_as_locale()
         >"$result.out" 2>"$result.err"
     echo $? >"$result.status"
 }
+
+# program_names PROGRAM: every operand name that PROGRAM shows, sorted, one
+# per line: the categories of its environment report and the keywords that
+# -k prints for them.
+program_names()
+{
+    local program=$1 categories
+    categories=$(env -i "$program" | sed -n 's/^\(LC_[A-Z]*\)=.*/\1/p' | grep -vx LC_ALL)
+    {
+        printf '%s\n' $categories
+        # shellcheck disable=SC2086 # one operand per category
+        env -i LC_ALL=C "$program" -k $categories | sed -n 's/=.*//p'
+    } | sort -u
+}
+
+# help_options PROGRAM: every option of PROGRAM's --help with its help text,
+# one per line as OPTION, a tab and the text; "-a, --all-locales  Write..."
+# gives a line for -a and one for --all-locales. A text that --help wraps
+# onto further lines is joined back into one.
+help_options()
+{
+    env -i LC_ALL=C "$1" --help | awk '
+        function flush(   n, i, tags) {
+            n = split(tag, tags, ", ")
+            for (i = 1; i <= n; ++i)
+                printf "%s\t%s\n", tags[i], text
+            tag = ""
+        }
+        /^ +-[^ ]/ {
+            if (tag != "")
+                flush()
+            line = $0
+            sub(/^ +/, "", line)
+            # The tag ends where two blanks begin; a tag too wide for its
+            # column has its text on the lines that follow.
+            if (match(line, /   */)) {
+                tag = substr(line, 1, RSTART - 1)
+                text = substr(line, RSTART + RLENGTH)
+            } else {
+                tag = line
+                text = ""
+            }
+            next
+        }
+        tag != "" && /^        +[^ -]/ {
+            line = $0
+            sub(/^ +/, "", line)
+            text = text == "" ? line : text " " line
+            next
+        }
+        tag != "" { flush() }
+        END { if (tag != "") flush() }'
+}
+
+# run_fish SEARCH_PATH DATA_DIRS ARGS...: runs $fish with ARGS, with
+# SEARCH_PATH as PATH and DATA_DIRS as XDG_DATA_DIRS, and home,
+# configuration, data and cache directories of the test's own, so that no
+# user's settings take part.
+run_fish()
+{
+    local search_path=$1 data_dirs=$2
+    shift 2
+    env -i PATH="$search_path" HOME="$scratch/fish-home" \
+        XDG_CONFIG_HOME="$scratch/fish-home/config" \
+        XDG_DATA_HOME="$scratch/fish-home/data" \
+        XDG_CACHE_HOME="$scratch/fish-home/cache" \
+        XDG_DATA_DIRS="$data_dirs" "$fish" "$@"
+}
+
+# missing_tool WHAT: a check that needs WHAT cannot run here. CI installs
+# everything, so there it is a failure; elsewhere the test says so.
+missing_tool()
+{
+    if [[ ${CI:-} == true ]]; then
+        fail "$1 is missing: run scripts/install-deps.sh"
+    else
+        echo "note: $1 is missing; $2 is not checked"
+    fi
+}
+
+# Command line words | what the bash and the fish completion both offer for
+# the last one, sorted.
+completion_cases=(
+    "int_c|int_curr_symbol"
+    "LC_T|LC_TELEPHONE LC_TIME"
+    "-k LC_M|LC_MEASUREMENT LC_MESSAGES LC_MONETARY"
+    "wide-ab|wide-ab_alt_mon wide-abday wide-abmon"
+    "d_t_f|d_t_fmt"
+    "--ch|--charmaps"
+    "--c|--category-name --charmaps"
+    "--ver|--verbose --version"
+    "-kc --verb LC_P|LC_PAPER"
+    "--ver LC_P|LC_PAPER"
+    "-- LC_C|LC_COLLATE LC_CTYPE"
+    "-c LC_CTYPE LC_N|LC_NAME LC_NUMERIC"
+    "-a LC_|"
+    "-a -|"
+    "-m LC_|"
+    "-va LC_|"
+    "-km LC_|"
+    "--all LC_|"
+    "--charm LC_|"
+    "--help LC_|"
+    "--usage LC_|"
+    "-V LC_|"
+    "-? LC_|"
+    "LC_TIME -a LC_|"
+)

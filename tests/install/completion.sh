@@ -33,29 +33,9 @@ offers()
     ((${#COMPREPLY[@]} == 0)) || printf '%s\n' "${COMPREPLY[@]}" | sort
 }
 
-# Command line words | what is offered for the last one.
-cases=(
-    "int_c|int_curr_symbol"
-    "LC_T|LC_TELEPHONE LC_TIME"
-    "-k LC_M|LC_MEASUREMENT LC_MESSAGES LC_MONETARY"
-    "wide-ab|wide-ab_alt_mon wide-abday wide-abmon"
-    "d_t_f|d_t_fmt"
-    "--ch|--charmaps"
-    "--c|--category-name --charmaps"
-    "--ver|--verbose --version"
-    "-kc --verb LC_P|LC_PAPER"
-    "--ver LC_P|LC_PAPER"
-    "lc_|"
-    "-a LC_|"
-    "-va LC_|"
-    "--all LC_|"
-    "--charm LC_|"
-    "--help LC_|"
-    "-V LC_|"
-    "-- -|"
-    "-- LC_C|LC_COLLATE LC_CTYPE"
-    "-c LC_CTYPE LC_N|LC_NAME LC_NUMERIC"
-)
+# The cases of common.sh, and two of bash's own: it offers nothing for a
+# word in the wrong case, nor for a dash after "--".
+cases=("${completion_cases[@]}" "lc_|" "-- -|")
 for entry in "${cases[@]}"; do
     read -r -a words <<<"${entry%%|*}"
     expected=$(printf '%s\n' ${entry#*|})
@@ -89,12 +69,7 @@ fi
 # Every name the program prints with -k, and every category of its
 # environment report, is offered for an empty word.
 offers "" >"$scratch/offered"
-categories=$(env -i "$program" | sed -n 's/^\(LC_[A-Z]*\)=.*/\1/p' | grep -vx LC_ALL)
-{
-    printf '%s\n' $categories
-    # shellcheck disable=SC2086 # one operand per category
-    env -i LC_ALL=C "$program" -k $categories | sed -n 's/=.*//p'
-} | sort -u >"$scratch/printed"
+program_names "$program" >"$scratch/printed"
 if [[ ! -s $scratch/printed ]]; then
     fail "the program printed no names"
 fi

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Installs the build into scratch prefixes and checks what a user then has:
-# the program, its manual page and its completion where man and
-# bash-completion look for them, an installed program that behaves as the
+# the program, its manual page and its completions where man, bash-completion
+# and fish look for them, an installed program that behaves as the
 # built one does, an uninstall from the install manifest that leaves nothing
 # behind, and a staged (DESTDIR) install that lays out the same files under
 # its staging tree.
@@ -14,6 +14,7 @@ cmake=$1 build=$2 bindir=$3 mandir=$4 datadir=$5
 built_program=$build/locale
 built_page=$build/doc/locale.1
 built_completion=$build/completion/locale
+built_fish_completion=$build/completion/locale.fish
 manifest=$build/install_manifest.txt
 
 # Every install rewrites the build tree's manifest, which is what a user
@@ -31,12 +32,13 @@ restore_manifest()
 }
 trap 'restore_manifest; rm -rf "$scratch"' EXIT
 
-# installed_paths ROOT: the three installed files under ROOT.
+# installed_paths ROOT: the four installed files under ROOT.
 installed_paths()
 {
     program=$1/$bindir/locale
     page=$1/$mandir/man1/locale.1
     completion=$1/$datadir/bash-completion/completions/locale
+    fish_completion=$1/$datadir/fish/vendor_completions.d/locale.fish
 }
 
 check_installed_files()
@@ -56,6 +58,12 @@ check_installed_files()
             "$built_completion" "$completion"
     else
         fail "$where: no bash completion at $completion"
+    fi
+    if [[ -f $fish_completion ]]; then
+        expect_same_file "$where: installed fish completion differs from the built one" \
+            "$built_fish_completion" "$fish_completion"
+    else
+        fail "$where: no fish completion at $fish_completion"
     fi
 }
 
@@ -125,12 +133,23 @@ if [[ -f $bash_completion ]]; then
     if [[ $offered != "$expected" ]]; then
         fail "bash-completion loading from $prefix/$datadir offers for LC_M:"$'\n'"$offered"
     fi
-elif [[ ${CI:-} == true ]]; then
-    fail "$bash_completion is missing: install bash-completion"
 else
-    # A machine without bash-completion cannot show that it finds the
-    # script; CI installs it, so the check runs there.
-    echo "note: $bash_completion is missing; its loading of the script is not checked"
+    missing_tool "$bash_completion" "its loading of the script"
+fi
+
+# fish, started as a user starts it but with a home of the test's own, finds
+# the completion in the vendor directory under the prefix's data directory
+# and completes operands with it. It loads completions only for a command
+# that exists: the installed program, first on PATH.
+if fish=$(command -v fish); then
+    offered=$(run_fish "$prefix/$bindir:/usr/bin:/bin" "$prefix/$datadir" \
+        -c 'complete -C "locale LC_M"' 2>&1 | cut -f1 | sort)
+    expected=$'LC_MEASUREMENT\nLC_MESSAGES\nLC_MONETARY'
+    if [[ $offered != "$expected" ]]; then
+        fail "fish loading from $prefix/$datadir offers for LC_M:"$'\n'"$offered"
+    fi
+else
+    missing_tool fish "its loading of the completion"
 fi
 
 # Uninstall as the README says: every installed file is listed in the
@@ -163,7 +182,8 @@ while IFS= read -r path || [[ -n $path ]]; do
 done <"$manifest"
 left=$(cd "$stage" && find . ! -type d | sort)
 expected=$(printf './usr/local/%s\n' "$bindir/locale" "$mandir/man1/locale.1" \
-    "$datadir/bash-completion/completions/locale" | sort)
+    "$datadir/bash-completion/completions/locale" \
+    "$datadir/fish/vendor_completions.d/locale.fish" | sort)
 if [[ $left != "$expected" ]]; then
     fail "DESTDIR install laid out:"$'\n'"$left"$'\n'"instead of:"$'\n'"$expected"
 fi

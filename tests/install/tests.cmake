@@ -1,5 +1,5 @@
-# Installation, manual page and shell completion, checked by shell scripts
-# against this build tree. They need groff, man-db and bash-completion.
+# Installation, manual page and shell completions, checked by shell scripts
+# against this build tree. They need groff, man-db, bash-completion and fish.
 
 set(install_test_dir ${CMAKE_CURRENT_LIST_DIR})
 
@@ -25,8 +25,16 @@ add_test(NAME install.completion_offers_what_the_program_accepts
          COMMAND bash ${install_test_dir}/completion.sh
                  ${PROJECT_BINARY_DIR}/completion/locale $<TARGET_FILE:locale>)
 
+add_test(NAME install.fish_completion_offers_what_the_program_accepts
+         COMMAND bash ${install_test_dir}/fish_completion.sh
+                 ${PROJECT_BINARY_DIR}/completion/locale.fish $<TARGET_FILE:locale>)
+# Without fish the script says so and skips, except in CI.
+set_tests_properties(install.fish_completion_offers_what_the_program_accepts PROPERTIES
+                     SKIP_RETURN_CODE 77)
+
 set_tests_properties(install.installed_tree_matches_the_build
                      install.manual_page_documents_the_program
                      install.manual_page_names_configured_paths
                      install.completion_offers_what_the_program_accepts
+                     install.fish_completion_offers_what_the_program_accepts
                      PROPERTIES LABELS install)
