@@ -9,8 +9,11 @@
 #include "support/name_set.h"
 
 // The set and its names are left for the process exit; they are held here so
-// that they stay reachable until then.
-static name_set* listed_names;
+// that they stay reachable until then. The pointer is volatile because
+// nothing reads it: the optimiser would drop the store, and a leak checker
+// could then no longer tell a name that was not given back from the ones
+// the set keeps.
+static name_set* volatile listed_names;
 
 void list_locales(const data_paths& paths)
 {

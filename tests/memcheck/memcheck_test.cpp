@@ -13,7 +13,10 @@
 namespace {
 
 // A tree with an archive and a directory locale made by the platform's
-// locale compiler, an alias file, and plain, gzip and bzip2 charmaps.
+// locale compiler, an alias file, and plain, gzip and bzip2 charmaps. Some
+// aliases and one charmap's code-set name repeat names already listed, so
+// that the listings insert names twice: a copy that is not given back then
+// shows as a definite leak.
 class memcheck : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -30,12 +33,16 @@ protected:
                      root_->path(), source, charmap},
                     quiet);
         write_file(*root_ / "usr/share/locale/locale.alias",
-                   "# aliases\narchived tst_ARC.test8\ndirectory tst_DIR.TEST-8\nnowhere xx_XX\n");
+                   "# aliases\narchived tst_ARC.test8\ndirectory tst_DIR.TEST-8\nnowhere xx_XX\n"
+                   "C POSIX\ntst_ARC.test8 tst_DIR.TEST-8\narchived tst_DIR.TEST-8\n");
         std::string charmaps = *root_ / "usr/share/i18n/charmaps";
         std::string header = "<code_set_name> ";
         write_file(charmaps + "/PLAIN", header + "PLAIN-SET\n% alias P\nCHARMAP\n<U0041> /x41\nEND CHARMAP\n");
         write_file(charmaps + "/ZIPPED", header + "ZIPPED-SET\nCHARMAP\n<U0041> /x41\nEND CHARMAP\n");
         write_file(charmaps + "/BZIPPED", header + "BZIPPED-SET\nCHARMAP\n<U0041> /x41\nEND CHARMAP\n");
+        // Listed under its file name and again under its code-set name.
+        write_file(charmaps + "/ECHO-SET",
+                   header + "ECHO-SET\nCHARMAP\n<U0041> /x41\nEND CHARMAP\n");
         run_program({"/bin/sh", "-c", "gzip \"$1\"/ZIPPED && bzip2 \"$1\"/BZIPPED", "sh", charmaps}, quiet);
     }
     static void TearDownTestSuite()
@@ -77,9 +84,12 @@ TEST_F(memcheck, every_mode_runs_clean)
         {"keyword query", {"-c", "-k", "LC_TIME", "LC_MONETARY", "grouping", "category"},
          {"LOCPATH=" + test_locale_dir(), "LC_ALL=tst_AA.TEST-8"}, "conversion_rate=3;7\n"},
         {"unknown name", {"decimal_point", "nonsense"}, {}, ".\n"},
-        {"locale listing", {"-a"}, {}, "archived\n"},
+        // The whole lists: every repeated name is there once.
+        {"locale listing", {"-a"}, {},
+         "C\nPOSIX\narchived\ndirectory\ntst_ARC.test8\ntst_DIR.TEST-8\n"},
         {"verbose locale listing", {"-a", "-v"}, {}, "locale: tst_DIR.TEST-8 "},
-        {"charmap listing", {"-m"}, {}, "BZIPPED-SET\n"},
+        {"charmap listing", {"-m"}, {},
+         "BZIPPED\nBZIPPED-SET\nECHO-SET\nPLAIN\nPLAIN-SET\nZIPPED\nZIPPED-SET\n"},
         {"help", {"--help"}, {}, "Get locale-specific information."},
     };
     for (const auto& c : cases) {
