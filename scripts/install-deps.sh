@@ -10,6 +10,7 @@ packages=(
   gzip bzip2                # decompressors of compressed charmaps
   groff-base man-db bash-completion  # manual page and completion checks
   fish                      # the fish completion's check runs in a real fish
+  perl                      # reads the diagnostics from the sources for the manual page check
   clang libclang-rt-14-dev  # fuzz targets
   valgrind                  # memory-checked runs
 )

@@ -24,7 +24,7 @@ if ! "$cmake" -S "$source_dir" -B "$scratch/build" -DLOCALE_BUILD_TESTS=OFF \
 fi
 
 if ! "$BASH" "$(dirname "$0")/manual_page.sh" "$scratch/build/doc/locale.1" "$program" \
-    "$locale_dir" "$archive_path" "$alias_path_list" "$charmap_dir"; then
+    "$locale_dir" "$archive_path" "$alias_path_list" "$charmap_dir" "$source_dir/src"; then
     fail "the manual page of a build with other data paths is wrong"
 fi
 

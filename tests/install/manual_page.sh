@@ -1,13 +1,18 @@
 #!/bin/bash
 # Checks the generated manual page: it renders without a warning, documents
 # every option and every exit status that the built program has, every
-# variable its environment report shows, and the data paths of this build.
+# diagnostic that its sources can print, every variable its environment
+# report shows, and the data paths of this build.
 #
-#   manual_page.sh PAGE PROGRAM LOCALE_DIR ARCHIVE_PATH ALIAS_PATH_LIST CHARMAP_DIR
+#   manual_page.sh PAGE PROGRAM LOCALE_DIR ARCHIVE_PATH ALIAS_PATH_LIST CHARMAP_DIR SOURCE_DIR
+#
+# SOURCE_DIR holds the program's sources, from which the diagnostics are
+# read.
 
 . "$(dirname "$0")/common.sh"
 
 page=$1 program=$2 locale_dir=$3 archive_path=$4 alias_path_list=$5 charmap_dir=$6
+source_dir=$7
 
 warnings=$(groff -man -ww -z "$page" 2>&1)
 if [[ $? -ne 0 || -n $warnings ]]; then
@@ -19,7 +24,7 @@ if grep -n '@[A-Za-z_]*@' "$page" >&2; then
 fi
 
 for section in NAME SYNOPSIS DESCRIPTION OPTIONS OPERANDS ENVIRONMENT FILES \
-    "EXIT STATUS" EXAMPLES "SEE ALSO"; do
+    "EXIT STATUS" DIAGNOSTICS EXAMPLES "SEE ALSO"; do
     if ! grep -qx "\\.SH \"\\?$section\"\\?" "$page"; then
         fail "no $section section"
     fi
@@ -89,6 +94,61 @@ fi
 for message in 'unknown name "' 'write error'; do
     if ! grep -qF "$message" "$scratch/status.txt"; then
         fail "EXIT STATUS does not quote the message '$message'"
+    fi
+done
+
+# Every diagnostic that the sources can print is the tag of a DIAGNOSTICS
+# entry (a line of its own at the tag's indent), its placeholders filled in
+# with any words. The list comes from the sources themselves, so a message
+# added there without an entry here fails this test.
+section DIAGNOSTICS >"$scratch/diagnostics.txt"
+grep -E '^       [^ ]' "$scratch/diagnostics.txt" >"$scratch/diagnostic_tags.txt"
+if ! perl "$(dirname "$0")/list_diagnostics.pl" "$source_dir" >"$scratch/messages" \
+    2>"$scratch/messages.err"; then
+    fail "the diagnostics of $source_dir cannot all be told:"$'\n'"$(cat "$scratch/messages.err")"
+elif [[ ! -s $scratch/messages ]]; then
+    fail "found no diagnostics in $source_dir"
+elif ! undocumented=$(perl "$(dirname "$0")/match_messages.pl" --unshown \
+    "$scratch/messages" "$scratch/diagnostic_tags.txt"); then
+    fail "DIAGNOSTICS has no entry for:"$'\n'"$undocumented"
+fi
+
+# What the program really prints on standard error when the environment
+# names a locale that is missing (under a LOCPATH that holds none), for an
+# unknown name and for a full standard output is all in the list the
+# sources gave, and each category that it cannot set has an entry of its
+# own.
+mkdir -p "$scratch/no-locales"
+provoked_cases=(
+    "LANG=no_such_locale LOCPATH=$scratch/no-locales|"
+    "LANG=no_such_locale LOCPATH=$scratch/no-locales|-a"
+    "LANG=C|no-such-name"
+)
+: >"$scratch/printed_diagnostics"
+for entry in "${provoked_cases[@]}"; do
+    environment=${entry%%|*}
+    read -r -a args <<<"${entry#*|}"
+    run_as_locale "$scratch/provoked" "$program" "$environment" "${args[@]}"
+    if [[ ! -s $scratch/provoked.err ]]; then
+        fail "'$environment locale ${args[*]}' prints no diagnostic"
+    fi
+    cat "$scratch/provoked.err" >>"$scratch/printed_diagnostics"
+done
+(cd "$scratch" && exec env -i LANG=C "$BASH" -c 'exec -a locale "$0"' "$program") \
+    >/dev/full 2>"$scratch/provoked.err"
+if [[ ! -s $scratch/provoked.err ]]; then
+    fail "'locale >/dev/full' prints no diagnostic"
+fi
+cat "$scratch/provoked.err" >>"$scratch/printed_diagnostics"
+sed -i 's/^locale: //' "$scratch/printed_diagnostics"
+if [[ -s $scratch/messages ]] && ! unlisted=$(perl "$(dirname "$0")/match_messages.pl" \
+    --unknown "$scratch/messages" "$scratch/printed_diagnostics"); then
+    fail "the program prints diagnostics that its sources did not give:"$'\n'"$unlisted"
+fi
+for category in $(sed -n 's/^Cannot set \([^ ]*\) to default locale.*/\1/p' \
+    "$scratch/printed_diagnostics" | sort -u); do
+    if ! grep -q "^       Cannot set $category to default locale" "$scratch/diagnostic_tags.txt"; then
+        fail "DIAGNOSTICS has no entry for the failure to set $category"
     fi
 done
 

@@ -1,5 +1,6 @@
 # Installation, manual page and shell completions, checked by shell scripts
-# against this build tree. They need groff, man-db, bash-completion and fish.
+# against this build tree. They need groff, man-db, bash-completion, fish and
+# perl.
 
 set(install_test_dir ${CMAKE_CURRENT_LIST_DIR})
 
@@ -15,7 +16,13 @@ add_test(NAME install.manual_page_documents_the_program
          COMMAND bash ${install_test_dir}/manual_page.sh
                  ${PROJECT_BINARY_DIR}/doc/locale.1 $<TARGET_FILE:locale>
                  ${LOCALE_LOCALE_DIR} ${LOCALE_ARCHIVE_PATH}
-                 ${LOCALE_ALIAS_PATH_LIST} ${LOCALE_CHARMAP_DIR})
+                 ${LOCALE_ALIAS_PATH_LIST} ${LOCALE_CHARMAP_DIR}
+                 ${PROJECT_SOURCE_DIR}/src)
+
+# The manual page test reads the diagnostics from the sources with this
+# lister; here it meets every form of message on sources of its own.
+add_test(NAME install.diagnostics_lister_finds_every_message
+         COMMAND bash ${install_test_dir}/diagnostics_list.sh)
 
 add_test(NAME install.manual_page_names_configured_paths
          COMMAND bash ${install_test_dir}/configured_paths.sh ${CMAKE_COMMAND}
@@ -35,6 +42,7 @@ set_tests_properties(install.fish_completion_offers_what_the_program_accepts PRO
 set_tests_properties(install.installed_tree_matches_the_build
                      install.manual_page_documents_the_program
                      install.manual_page_names_configured_paths
+                     install.diagnostics_lister_finds_every_message
                      install.completion_offers_what_the_program_accepts
                      install.fish_completion_offers_what_the_program_accepts
                      PROPERTIES LABELS install)
