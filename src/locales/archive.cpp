@@ -9,7 +9,7 @@
 #include <optional>
 #include <sys/stat.h>
 
-#include "front/options.h"
+#include "support/option_flags.h"
 #include "locales/category_summaries.h"
 #include "support/alloc.h"
 #include "support/heap_block.h"

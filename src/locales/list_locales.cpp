@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "front/options.h"
+#include "support/option_flags.h"
 #include "locales/archive.h"
 #include "locales/locale_aliases.h"
 #include "locales/locale_directories.h"

@@ -10,7 +10,7 @@
 #include <stdio_ext.h>
 #include <string>
 
-#include "front/options.h"
+#include "support/option_flags.h"
 #include "support/alloc.h"
 #include "support/file_stream.h"
 #include "support/heap_block.h"

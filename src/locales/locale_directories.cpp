@@ -7,7 +7,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "front/options.h"
+#include "support/option_flags.h"
 #include "locales/category_summaries.h"
 #include "support/alloc.h"
 #include "support/memory_mapping.h"
