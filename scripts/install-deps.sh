@@ -12,6 +12,8 @@ packages=(
   fish                      # the fish completion's check runs in a real fish
   perl                      # reads the diagnostics from the sources for the manual page check
   clang libclang-rt-14-dev  # fuzz targets
+  clang-format clang-tidy   # formatting and static analysis checks
+  binutils                  # readelf and objdump for the hardening checks
   valgrind                  # memory-checked runs
 )
 
