@@ -9,28 +9,54 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "support/alloc.h"
 #include "support/spawn_attributes.h"
 #include "support/spawn_file_actions.h"
 #include "support/unique_fd.h"
 
+// What a failed call's error number says about the form it was opening.
+// Memory is reported as such, so that the program can end instead of
+// carrying on with a name silently missing; a refused process or
+// descriptor only means "not now"; anything else means the form cannot be
+// read.
+static charmap_failure failure_for(int error_number)
+{
+    switch (error_number) {
+    case ENOMEM:
+        return charmap_failure::out_of_memory;
+    case EAGAIN:
+    case EMFILE:
+    case ENFILE:
+        return charmap_failure::short_of_resources;
+    default:
+        return charmap_failure::absent;
+    }
+}
+
 // Every descriptor is opened close-on-exec, so that a decompressor never
 // holds the pipe of another charmap open: a pipe closed here must leave its
-// writer without a reader, or the writer would never end.
+// writer without a reader, or the writer would never end. Other threads
+// start decompressors at any moment, so the flag is set by the call that
+// makes the descriptor, never afterwards.
 //
 // Candidates are opened without blocking: a FIFO in place of a charmap
 // would otherwise hang the listing in open until some writer came along.
 // On a regular file the flag changes nothing.
-static unique_fd open_regular_file(const char* path)
+static unique_fd open_regular_file(const char* path, charmap_failure& failure)
 {
     unique_fd fd(open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd) {
-        exit_if_out_of_memory(errno);
+        failure = failure_for(errno);
         return fd;
     }
     struct stat status;
-    if (fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (fstat(fd.get(), &status) != 0) {
+        failure = failure_for(errno);
         return unique_fd();
+    }
+    if (!S_ISREG(status.st_mode)) {
+        failure = charmap_failure::absent;
+        return unique_fd();
+    }
     return fd;
 }
 
@@ -44,7 +70,7 @@ static bool prepare_signals(spawn_attributes& attributes)
     sigemptyset(&pipe_signal);
     sigaddset(&pipe_signal, SIGPIPE);
     sigset_t mask;
-    if (sigprocmask(SIG_BLOCK, nullptr, &mask) != 0)
+    if (pthread_sigmask(SIG_BLOCK, nullptr, &mask) != 0)
         return false;
     sigdelset(&mask, SIGPIPE);
     return attributes.set_signal_default(pipe_signal) == 0
@@ -54,12 +80,13 @@ static bool prepare_signals(spawn_attributes& attributes)
 
 charmap_stream spawn_decompressor(const char* path, const char* program)
 {
-    unique_fd file = open_regular_file(path);
+    charmap_failure failure = charmap_failure::absent;
+    unique_fd file = open_regular_file(path, failure);
     if (!file)
-        return {};
+        return charmap_stream(failure);
     int pipe_ends[2];
     if (pipe2(pipe_ends, O_CLOEXEC) != 0)
-        return {};
+        return charmap_stream(failure_for(errno));
     unique_fd read_end(pipe_ends[0]);
     unique_fd write_end(pipe_ends[1]);
 
@@ -69,7 +96,7 @@ charmap_stream spawn_decompressor(const char* path, const char* program)
     // write end, the read end and the file, in that order.
     spawn_file_actions actions;
     if (!actions)
-        return {};
+        return charmap_stream(charmap_failure::absent);
     // The dup2 actions clear close-on-exec on the child's standard input
     // and output; its standard error stays ours, so that a damaged archive
     // is still reported by the decompressor itself.
@@ -82,20 +109,17 @@ charmap_stream spawn_decompressor(const char* path, const char* program)
         failed = actions.add_dup2(file.get(), STDIN_FILENO);
     if (failed == 0)
         failed = actions.add_close(file.get());
-    if (failed != 0) {
-        exit_if_out_of_memory(failed);
-        return {};
-    }
+    if (failed != 0)
+        return charmap_stream(failure_for(failed));
     spawn_attributes attributes;
     if (!attributes || !prepare_signals(attributes))
-        return {};
+        return charmap_stream(charmap_failure::absent);
     pid_t id;
     // A program that cannot be found or started is only a form that is not
-    // available; a child that cannot be had for want of memory is not.
-    if (int spawn_failed = posix_spawnp(&id, program, actions.get(), attributes.get(), argv, environ)) {
-        exit_if_out_of_memory(spawn_failed);
-        return {};
-    }
+    // available; a child that cannot be had for want of memory, or of room
+    // for another process, is not.
+    if (int spawn_failed = posix_spawnp(&id, program, actions.get(), attributes.get(), argv, environ))
+        return charmap_stream(failure_for(spawn_failed));
     child_process decompressor(id);
 
     write_end.reset();
@@ -103,15 +127,21 @@ charmap_stream spawn_decompressor(const char* path, const char* program)
     // Should fdopen fail, the read end is closed with it, so that the child
     // meets a broken pipe and can be waited for.
     file_stream stream(fdopen(read_end.get(), "r"));
-    if (!stream) {
-        exit_if_out_of_memory(errno);
-        return {};
-    }
+    if (!stream)
+        return charmap_stream(failure_for(errno));
     read_end.release();
     return charmap_stream(std::move(stream), std::move(decompressor));
 }
 
-charmap_stream charmap_file_open(const char* directory, const char* name)
+// Whether the search stops at a form that failed this way, rather than
+// going on to the next form.
+static bool stops_search(charmap_failure failure, bool shortage_is_final)
+{
+    return failure == charmap_failure::out_of_memory
+           || (failure == charmap_failure::short_of_resources && !shortage_is_final);
+}
+
+charmap_stream charmap_file_open(const char* directory, const char* name, bool shortage_is_final)
 {
     // No path the kernel accepts is longer than PATH_MAX, so a fixed buffer
     // with room for the longest suffix holds every candidate that could be
@@ -122,7 +152,7 @@ charmap_stream charmap_file_open(const char* directory, const char* name)
     bool needs_slash = directory_length == 0 || directory[directory_length - 1] != '/';
     std::size_t path_length = directory_length + (needs_slash ? 1 : 0) + name_length;
     if (path_length >= PATH_MAX)
-        return {};
+        return charmap_stream(charmap_failure::absent);
     std::memcpy(path, directory, directory_length);
     if (needs_slash)
         path[directory_length] = '/';
@@ -132,17 +162,25 @@ charmap_stream charmap_file_open(const char* directory, const char* name)
     // compressed one. Anything but a regular file (a directory, a FIFO)
     // counts as absent, so that the compressed forms are still tried and
     // nothing blocks or reads a directory.
-    if (unique_fd plain = open_regular_file(path)) {
+    charmap_failure failure = charmap_failure::absent;
+    if (unique_fd plain = open_regular_file(path, failure)) {
         // "m" lets the C library map the file instead of copying it.
         if (file_stream stream{fdopen(plain.get(), "rm")}) {
             plain.release();
             return charmap_stream(std::move(stream), child_process());
         }
-        exit_if_out_of_memory(errno);
+        failure = failure_for(errno);
     }
+    if (stops_search(failure, shortage_is_final))
+        return charmap_stream(failure);
+
     std::memcpy(path + path_length, ".gz", 4);
-    if (charmap_stream stream = spawn_decompressor(path, "gzip"))
+    charmap_stream stream = spawn_decompressor(path, "gzip");
+    if (stream || stops_search(stream.failure(), shortage_is_final))
         return stream;
     std::memcpy(path + path_length, ".bz2", 5);
-    return spawn_decompressor(path, "bzip2");
+    stream = spawn_decompressor(path, "bzip2");
+    if (!stream && !stops_search(stream.failure(), shortage_is_final))
+        return charmap_stream(charmap_failure::absent);
+    return stream;
 }

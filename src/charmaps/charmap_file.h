@@ -8,15 +8,26 @@
 #include "support/child_process.h"
 #include "support/file_stream.h"
 
+// Why a charmap gave no stream.
+enum class charmap_failure {
+    none,                // it did give one
+    absent,              // no form of it can be read
+    short_of_resources,  // the system refused a process or a descriptor
+    out_of_memory,
+};
+
 // An open charmap: the stream of its text and, for a compressed one, the
 // decompressor writing it. Closing closes the stream first and then waits
 // for the decompressor: with its pipe closed it ends at its next write, so
-// the wait is short and leaves no zombie behind.
+// the wait is short and leaves no zombie behind. An empty one says why it
+// is empty.
 class charmap_stream {
 public:
     charmap_stream() = default;
+    explicit charmap_stream(charmap_failure failure) : failure_(failure) {}
     charmap_stream(file_stream stream, child_process decompressor)
-        : decompressor_(std::move(decompressor)), stream_(std::move(stream))
+        : decompressor_(std::move(decompressor)), stream_(std::move(stream)),
+          failure_(charmap_failure::none)
     {
     }
     charmap_stream(charmap_stream&& other) noexcept = default;
@@ -26,6 +37,7 @@ public:
             close();
             decompressor_ = std::move(other.decompressor_);
             stream_ = std::move(other.stream_);
+            failure_ = other.failure_;
         }
         return *this;
     }
@@ -33,6 +45,8 @@ public:
 
     FILE* get() const { return stream_.get(); }
     explicit operator bool() const { return bool(stream_); }
+    // Why there is no stream; none while there is one.
+    charmap_failure failure() const { return failure_; }
     // The decompressor's process id, or 0 for a plain file.
     pid_t decompressor_id() const { return decompressor_.id(); }
 
@@ -56,14 +70,24 @@ private:
     // before waiting.
     child_process decompressor_;
     file_stream stream_;
+    charmap_failure failure_ = charmap_failure::absent;
 };
 
 // The charmap `name` of `directory`: the plain file if it can be opened,
-// else NAME.gz through gzip, else NAME.bz2 through bzip2; an empty stream
-// when none of them can be read. Nothing is reported.
-charmap_stream charmap_file_open(const char* directory, const char* name);
+// else NAME.gz through gzip, else NAME.bz2 through bzip2; an empty stream,
+// with the reason, when none of them can be read. Nothing is reported, and
+// nothing ends the program: the caller decides what each failure means.
+//
+// A form that cannot be had for want of processes or descriptors may only
+// be waiting for what the caller holds elsewhere, so the search stops there
+// with short_of_resources, and a later form is never read in its place.
+// A caller that holds nothing else passes shortage_is_final: such a form is
+// then unavailable, like one that cannot be opened at all, and the search
+// goes on to the next.
+charmap_stream charmap_file_open(const char* directory, const char* name,
+                                 bool shortage_is_final = true);
 
 // Starts `program` with "-d" and "-c" on the file at path and returns the
-// stream of its output; an empty stream when the file is not a regular
-// file or the program cannot be started.
+// stream of its output; an empty stream, with the reason, when the file is
+// not a regular file or the program cannot be started.
 charmap_stream spawn_decompressor(const char* path, const char* program);

@@ -9,7 +9,28 @@
 
 char* no_charmap_names[1] = {nullptr};
 
-char** scan_charmap_stream(FILE* stream)
+// fscanf answers EOF both at the end of the input and when a %ms conversion
+// cannot get memory for its string. Only the first sets the end-of-file
+// indicator (and a failed read the error indicator), so EOF without either
+// is the allocation; a read that failed for want of memory says so in
+// errno. A mere non-match answers 0 and says nothing: errno may then still
+// hold what some earlier step left there (the C library's attempt to map a
+// file that does not fit, before it falls back to reading it).
+static bool conversion_out_of_memory(FILE* stream, int result)
+{
+    if (result != EOF || feof(stream))
+        return false;
+    return !ferror(stream) || errno == ENOMEM;
+}
+
+static void release_names(char** names, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        std::free(names[i]);
+    std::free(names);
+}
+
+char** read_charmap_names(FILE* stream)
 {
     char** names = nullptr;
     std::size_t count = 0;
@@ -18,17 +39,27 @@ char** scan_charmap_stream(FILE* stream)
     char line[8192];
     while (!feof(stream)) {
         char* found = nullptr;
-        errno = 0;
-        bool matched = fscanf(stream, " <code_set_name> %ms", &found) == 1;
-        if (!matched) {
-            exit_if_out_of_memory(errno);
-            matched = fscanf(stream, "%% alias %ms", &found) == 1;
-            if (!matched)
-                exit_if_out_of_memory(errno);
+        int result = fscanf(stream, " <code_set_name> %ms", &found);
+        if (result != 1) {
+            if (conversion_out_of_memory(stream, result)) {
+                release_names(names, count);
+                return nullptr;
+            }
+            result = fscanf(stream, "%% alias %ms", &found);
+            if (result != 1 && conversion_out_of_memory(stream, result)) {
+                release_names(names, count);
+                return nullptr;
+            }
         }
-        if (matched) {
+        if (result == 1) {
             // One spare slot keeps room for the terminating null.
-            names = static_cast<char**>(realloc_or_die(names, (count + 2) * sizeof *names));
+            void* grown = std::realloc(names, (count + 2) * sizeof *names);
+            if (grown == nullptr) {
+                std::free(found);
+                release_names(names, count);
+                return nullptr;
+            }
+            names = static_cast<char**>(grown);
             names[count++] = found;
         }
         // Whatever a format left of the line is read here, so each pass
@@ -51,12 +82,29 @@ char** scan_charmap_stream(FILE* stream)
     return names;
 }
 
+char** scan_charmap_stream(FILE* stream)
+{
+    char** names = read_charmap_names(stream);
+    if (names == nullptr)
+        memory_exhausted(1);
+    return names;
+}
+
 char** scan_charmap_names(const char* directory, const char* name)
 {
     charmap_stream stream = charmap_file_open(directory, name);
-    if (!stream)
+    if (!stream) {
+        if (stream.failure() == charmap_failure::out_of_memory)
+            memory_exhausted(1);
         return no_charmap_names;
-    return scan_charmap_stream(stream.get());
+    }
+    char** names = read_charmap_names(stream.get());
+    // The decompressor is waited for before the program may end, so that
+    // it is not left running behind.
+    stream.close();
+    if (names == nullptr)
+        memory_exhausted(1);
+    return names;
 }
 
 void release_charmap_names(char** names)

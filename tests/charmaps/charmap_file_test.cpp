@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "charmaps/descriptor_room.h"
 #include "support/charmap_tree.h"
 #include "support/temp_dir.h"
 
@@ -260,6 +261,56 @@ TEST(charmap_file, decompressor_closed_early_ends_by_sigpipe_even_if_we_ignore_o
     }
     sigprocmask(SIG_SETMASK, &old_mask, nullptr);
     sigaction(SIGPIPE, &old_action, nullptr);
+}
+
+TEST(charmap_file, refused_descriptor_stops_the_search_unless_the_shortage_is_final)
+{
+    temp_dir dir;
+    write_file(dir / "PLAIN", plain_text);
+    write_compressed(dir / "gz/PLAIN", gzip_text, "gzip");
+    ASSERT_EQ(rename((dir / "gz/PLAIN.gz").c_str(), (dir / "PLAIN.gz").c_str()), 0);
+    write_compressed(dir / "COMPRESSED", gzip_text, "gzip");
+    write_compressed(dir / "COMPRESSED", bzip2_text, "bzip2");
+    const struct {
+        const char* what;
+        const char* name;
+        std::size_t free;  // descriptors left to open
+        bool final;
+        charmap_failure failure;
+        const char* text;  // what the stream reads, when there is one
+    } cases[] = {
+        // Without the plain form's descriptor, a compressed form must not
+        // be read in its place...
+        {"plain form refused", "PLAIN", 0, false, charmap_failure::short_of_resources, nullptr},
+        // ...unless nothing else is held, when it is simply unavailable.
+        {"plain form refused, nothing held", "PLAIN", 0, true, charmap_failure::absent, nullptr},
+        {"plain form fits", "PLAIN", 1, false, charmap_failure::none, plain_text},
+        // The archive opens, its pipe cannot be made: bzip2 must not be
+        // tried in gzip's place.
+        {"pipe refused", "COMPRESSED", 1, false, charmap_failure::short_of_resources, nullptr},
+        {"pipe refused, nothing held", "COMPRESSED", 1, true, charmap_failure::absent, nullptr},
+        {"decompressor fits", "COMPRESSED", 3, false, charmap_failure::none, gzip_text},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int> fds_before = open_descriptors();
+        charmap_stream stream;
+        {
+            scoped_descriptor_room room(c.free);
+            stream = charmap_file_open(dir.path().c_str(), c.name, c.final);
+        }
+        EXPECT_EQ(stream.failure(), c.failure);
+        if (c.text != nullptr) {
+            ASSERT_TRUE(stream);
+            EXPECT_EQ(read_all(stream.get()), c.text);
+        } else {
+            EXPECT_FALSE(stream);
+            EXPECT_EQ(stream.decompressor_id(), 0);
+        }
+        stream.close();
+        EXPECT_EQ(open_descriptors(), fds_before);
+        EXPECT_EQ(child_processes(getpid()), std::vector<pid_t>{});
+    }
 }
 
 std::string descriptor_target(const std::string& pid, int fd)
