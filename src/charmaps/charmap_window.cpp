@@ -1,21 +1,81 @@
 #include "charmaps/charmap_window.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "charmaps/charmap_names.h"
+
+charmap_window::charmap_window(const char* directory, charmap_queue& queue, std::size_t ahead,
+                               bool alone)
+    : directory_(directory), queue_(queue), ahead_(ahead), alone_(alone)
+{
+    // One more of each than the window holds at rest: the charmap handed
+    // out, and the child just closed before the oldest is waited for.
+    opened_.reserve(ahead + 1);
+    closing_.reserve(ahead + 1);
+}
+
+void charmap_window::reap_closing()
+{
+    for (child_process& child : closing_)
+        child.wait();
+    closing_.clear();
+}
+
+void charmap_window::close_all()
+{
+    opened_.clear();
+    reap_closing();
+}
+
 std::optional<opened_charmap> charmap_window::next()
 {
-    // Each charmap is opened in directory order, exactly as it would be
-    // alone; only the moment at which its decompressor starts moves earlier.
-    while (opened_.size() <= ahead_) {
-        const char* name = charmap_walk_next(walker_);
-        if (name == nullptr)
+    // Each charmap is opened in the order the queue gives them, exactly as
+    // it would be alone; only the moment at which its decompressor starts
+    // moves earlier.
+    while (end_ == window_end::finished && opened_.size() <= ahead_) {
+        if (pending_ == charmap_queue::none) {
+            pending_ = queue_.take();
+            if (pending_ == charmap_queue::none)
+                break;
+        }
+        charmap_job& job = queue_.job(pending_);
+        charmap_stream stream = charmap_file_open(directory_, job.name.get(), false);
+        if (!stream && stream.failure() == charmap_failure::short_of_resources) {
+            if (!closing_.empty()) {
+                // Children being torn down, and unreaped ones, still count
+                // as processes; reaped, they make room.
+                reap_closing();
+                continue;
+            }
+            if (!opened_.empty()) {
+                // What is open is all that fits: read no further ahead from
+                // now on, and try this one again once the one in front has
+                // been closed.
+                ahead_ = opened_.size() - 1;
+                break;
+            }
+            if (!alone_) {
+                // What is missing may be held by another worker.
+                end_ = window_end::stalled;
+                break;
+            }
+            // Nothing else is held: the refusal is what a listing of one
+            // charmap at a time would meet, and the form is unavailable.
+            stream = charmap_file_open(directory_, job.name.get(), true);
+        }
+        if (!stream && stream.failure() == charmap_failure::out_of_memory) {
+            end_ = window_end::out_of_memory;
             break;
-        std::string copy(name);
-        charmap_stream stream = charmap_file_open(directory_, name);
-        opened_.push_back(opened_charmap{std::move(copy), std::move(stream)});
+        }
+        opened_.push_back(
+            opened_charmap{std::exchange(pending_, charmap_queue::none), &job, std::move(stream)});
     }
-    if (opened_.empty())
+    if (end_ == window_end::out_of_memory || opened_.empty())
         return std::nullopt;
     std::optional<opened_charmap> front(std::move(opened_.front()));
-    opened_.pop_front();
+    opened_.erase(opened_.begin());
     return front;
 }
 
@@ -24,9 +84,49 @@ void charmap_window::close(opened_charmap& charmap)
     child_process decompressor = charmap.stream.close_stream();
     if (decompressor)
         closing_.push_back(std::move(decompressor));
-    while (!closing_.empty() && closing_.front().try_wait())
-        closing_.pop_front();
+    // Only reaped children leave the list, so that moving the others up
+    // never waits for one.
+    std::size_t reaped = 0;
+    while (reaped < closing_.size() && closing_[reaped].try_wait())
+        ++reaped;
     // Children rarely end out of order; the bound holds all the same.
-    while (closing_.size() > ahead_)
-        closing_.pop_front();  // waits for the oldest
+    while (closing_.size() - reaped > ahead_)
+        closing_[reaped++].wait();  // waits for the oldest
+    closing_.erase(closing_.begin(), closing_.begin() + static_cast<std::ptrdiff_t>(reaped));
+}
+
+window_end job_recorder::record(std::size_t, charmap_job& job, const char* first_name)
+{
+    if (first_name != nullptr) {
+        // The C library's copy, not the program's own allocator, so that
+        // running out is reported instead of ending the program.
+        char* copy = strdup(first_name);
+        if (copy == nullptr)
+            return window_end::out_of_memory;
+        job.first_name.reset(copy);
+    }
+    job.done = true;
+    return window_end::finished;
+}
+
+window_end read_charmaps(charmap_window& window, charmap_recorder& recorder)
+{
+    while (std::optional<opened_charmap> charmap = window.next()) {
+        char** names = charmap->stream ? read_charmap_names(charmap->stream.get())
+                                       : no_charmap_names;
+        // Closing leaves the decompressor without a reader, so that it ends
+        // at its next write; the window reaps it.
+        window.close(*charmap);
+        if (names == nullptr)
+            return window_end::out_of_memory;
+        // Only the first header name is listed: the code set when it comes
+        // before any alias.
+        window_end kept = recorder.record(charmap->index, *charmap->job, names[0]);
+        release_charmap_names(names);
+        if (kept != window_end::finished)
+            return kept;
+        if (window.queue().abandoned())
+            return window_end::finished;
+    }
+    return window.end();
 }

@@ -1,35 +1,111 @@
-// The charmaps of a walk, opened a few ahead of the one being read, so that
-// the decompressors of the next ones start up and fill their pipes while the
-// current header is scanned.
+// The charmaps of a listing, opened a few ahead of the one being read, so
+// that the decompressors of the next ones start up and fill their pipes
+// while the current header is scanned. Several windows may share one queue
+// of charmaps, each in a worker process of its own.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
-#include <deque>
+#include <cstdint>
 #include <optional>
-#include <string>
+#include <span>
+#include <vector>
 
 #include "charmaps/charmap_file.h"
-#include "charmaps/charmap_walker.h"
+#include "support/heap_block.h"
+
+using heap_chars = heap_block<char[]>;
+
+// One charmap of the listing and what reading it found.
+struct charmap_job {
+    heap_chars name;        // the file name, compression suffix removed
+    heap_chars first_name;  // the first name the header declares, if any
+    bool done = false;      // read, or found unreadable in every form
+};
+
+// Hands out each of its charmaps once, by position, to any number of
+// windows. It holds nothing but lock-free atomics and a view of the jobs,
+// so that it works the same from shared memory, for the processes forked
+// after it was placed there.
+class charmap_queue {
+public:
+    static constexpr std::size_t none = SIZE_MAX;
+
+    explicit charmap_queue(std::span<charmap_job* const> jobs) : jobs_(jobs) {}
+    charmap_queue(const charmap_queue&) = delete;
+    charmap_queue& operator=(const charmap_queue&) = delete;
+
+    // The position of the next charmap, or none when there is none left or
+    // the queue has been stopped.
+    std::size_t take()
+    {
+        if (stopped_.load(std::memory_order_relaxed))
+            return none;
+        std::size_t index = next_.fetch_add(1, std::memory_order_relaxed);
+        return index < jobs_.size() ? index : none;
+    }
+    charmap_job& job(std::size_t index) const { return *jobs_[index]; }
+    std::size_t size() const { return jobs_.size(); }
+
+    // Nothing more is handed out; what was handed out is finished.
+    void stop() { stopped_.store(true, std::memory_order_relaxed); }
+    // Nothing more is handed out, and what was handed out need not be
+    // finished: the listing is ending.
+    void abandon()
+    {
+        abandoned_.store(true, std::memory_order_relaxed);
+        stop();
+    }
+    bool abandoned() const { return abandoned_.load(std::memory_order_relaxed); }
+
+private:
+    std::span<charmap_job* const> jobs_;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<bool> stopped_{false};
+    std::atomic<bool> abandoned_{false};
+};
+static_assert(std::atomic<std::size_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the queue is shared between processes");
 
 struct opened_charmap {
-    std::string name;
+    std::size_t index = charmap_queue::none;  // its position in the queue
+    charmap_job* job = nullptr;
     charmap_stream stream;  // empty when no form of the charmap could be opened
+};
+
+// How a window's run came to an end.
+enum class window_end {
+    finished,  // every charmap it took was handed out
+    // A charmap could not be had for want of processes or descriptors while
+    // this window held nothing else (or what was found could not be kept);
+    // it is left unread, for a window that runs alone once the others have
+    // finished.
+    stalled,
+    out_of_memory,
 };
 
 class charmap_window {
 public:
-    // Opens the charmaps that walker yields, from directory, keeping up to
-    // `ahead` of them open beyond the one handed out.
-    charmap_window(charmap_walker& walker, const char* directory, std::size_t ahead)
-        : walker_(walker), directory_(directory), ahead_(ahead)
-    {
-    }
+    // Opens the charmaps that `queue` hands out, from `directory`, keeping
+    // up to `ahead` of them open beyond the one handed out. A window that
+    // runs `alone` is the only holder of charmaps in the listing. Its room
+    // is taken up front, so that a window run by a worker never allocates.
+    charmap_window(const char* directory, charmap_queue& queue, std::size_t ahead, bool alone);
     charmap_window(const charmap_window&) = delete;
     charmap_window& operator=(const charmap_window&) = delete;
 
-    // The next charmap in directory order, or nothing at the end of the
-    // walk. The caller closes each one before asking for the next, so that
-    // at most `ahead` + 1 charmaps, and as many decompressors, are open.
+    // The next charmap, in the order the queue gives them, or nothing once
+    // the window has come to its end(). The caller closes each one before
+    // asking for the next, so that at most `ahead` + 1 charmaps, and as many
+    // decompressors, are open.
+    //
+    // When the system refuses a process or a descriptor, what the window
+    // holds is let go first: ended decompressors are reaped, and the window
+    // reads no further ahead than what it already holds, trying the charmap
+    // again once the one in front is closed. Only when it holds nothing
+    // does the refusal count: alone, the form is then unavailable, exactly
+    // as in a listing of one charmap at a time; beside other windows, the
+    // window has stalled.
     std::optional<opened_charmap> next();
 
     // Closes a charmap that next() handed out. Its decompressor, which now
@@ -40,10 +116,50 @@ public:
     // window is destroyed.
     void close(opened_charmap& charmap);
 
+    // Closes everything the window holds and reaps every child, for a
+    // worker that is about to end without running destructors.
+    void close_all();
+
+    // How the run ended; finished while it is still running.
+    window_end end() const { return end_; }
+    charmap_queue& queue() const { return queue_; }
+
 private:
-    charmap_walker& walker_;
+    void reap_closing();
+
     const char* directory_;
+    charmap_queue& queue_;
     std::size_t ahead_;
-    std::deque<opened_charmap> opened_;
-    std::deque<child_process> closing_;
+    bool alone_;
+    window_end end_ = window_end::finished;
+    // Taken from the queue but not yet opened, for want of room.
+    std::size_t pending_ = charmap_queue::none;
+    std::vector<child_process> closing_;
+    // Declared last, so that its streams are closed, and their children
+    // waited for, before the ones already closed are.
+    std::vector<opened_charmap> opened_;
 };
+
+// Where a reader keeps what the header of each charmap declared.
+class charmap_recorder {
+public:
+    // Keeps first_name (null when the header named nothing) as what the
+    // charmap at `index` of the queue declared, and counts it as done.
+    // Anything but finished ends the reading with that end.
+    virtual window_end record(std::size_t index, charmap_job& job, const char* first_name) = 0;
+
+protected:
+    ~charmap_recorder() = default;
+};
+
+// Keeps what was found in the jobs themselves, for a reader in the
+// listing's own process.
+class job_recorder final : public charmap_recorder {
+public:
+    window_end record(std::size_t index, charmap_job& job, const char* first_name) override;
+};
+
+// Reads the header of every charmap that the window hands out and records
+// the first name each declares, until the window ends or another worker
+// abandons the queue. Never ends the program.
+window_end read_charmaps(charmap_window& window, charmap_recorder& recorder);

@@ -1,40 +1,89 @@
 #include "charmaps/list_charmaps.h"
 
-#include "charmaps/charmap_names.h"
+#include <vector>
+
 #include "charmaps/charmap_walker.h"
 #include "charmaps/charmap_window.h"
+#include "charmaps/charmap_workers.h"
+#include "support/alloc.h"
 #include "support/name_set.h"
 
-// How many charmaps are opened ahead of the one being read. Starting a
+// How many charmaps a window opens ahead of the one being read. Starting a
 // decompressor costs far more than scanning a header, and a few started
 // ahead overlap their start-up with the scan; more gain little and cost one
-// descriptor and one process each.
-static constexpr std::size_t charmap_lookahead_default = 8;
+// descriptor and one process each. Beside other workers, each window needs
+// fewer.
+static constexpr std::size_t charmap_lookahead_alone = 8;
+static constexpr std::size_t charmap_lookahead_per_worker = 2;
+
+// Every name of the directory, in the order it yields them. Walking first
+// lets the workers share the charmaps without sharing the walker, and leaves
+// the directory closed while they read.
+static std::vector<charmap_job> walk_charmaps(const char* directory)
+{
+    std::vector<charmap_job> jobs;
+    std::unique_ptr<charmap_walker> walker = charmap_walk_open(directory);
+    if (!walker)
+        return jobs;
+    while (const char* name = charmap_walk_next(*walker))
+        jobs.push_back(charmap_job{heap_chars(strdup_or_die(name)), heap_chars(), false});
+    charmap_walk_close(std::move(walker));
+    return jobs;
+}
+
+// The charmaps that are not done yet.
+static std::vector<charmap_job*> undone(std::vector<charmap_job>& jobs)
+{
+    std::vector<charmap_job*> left;
+    for (charmap_job& job : jobs) {
+        if (!job.done)
+            left.push_back(&job);
+    }
+    return left;
+}
+
+// Reads what is left with one window in this process, as the only holder
+// of charmaps.
+static window_end read_charmaps_alone(const char* directory,
+                                      std::span<charmap_job* const> jobs, std::size_t ahead)
+{
+    charmap_queue queue(jobs);
+    charmap_window window(directory, queue, ahead, true);
+    job_recorder recorder;
+    return read_charmaps(window, recorder);
+}
 
 void list_charmaps(const data_paths& paths)
 {
     // Static, like everything else that lives until the process exits.
     static name_set charmaps;
-    std::unique_ptr<charmap_walker> walker = charmap_walk_open(paths.charmap_dir);
-    if (!walker)
-        return;
-    {
-        charmap_window window(*walker, paths.charmap_dir,
-                              charmap_lookahead_window(charmap_lookahead_default));
-        while (std::optional<opened_charmap> charmap = window.next()) {
-            charmaps.add_copy(charmap->name.c_str());
-            char** names = charmap->stream ? scan_charmap_stream(charmap->stream.get())
-                                           : no_charmap_names;
-            // Closing leaves the decompressor without a reader, so that it
-            // ends at its next write; the window reaps it.
-            window.close(*charmap);
-            // The first header name is the code set when it comes before
-            // any alias; further aliases are not listed.
-            if (names[0] != nullptr)
-                charmaps.add_copy(names[0]);
-            release_charmap_names(names);
-        }
+    std::vector<charmap_job> jobs = walk_charmaps(paths.charmap_dir);
+
+    std::size_t workers = charmap_worker_count(default_charmap_workers());
+    if (workers > jobs.size())
+        workers = jobs.size();
+    window_end end = window_end::finished;
+    if (workers > 0) {
+        std::vector<charmap_job*> all = undone(jobs);
+        end = read_charmaps_in_workers(paths.charmap_dir, all, workers,
+                                       charmap_lookahead_window(charmap_lookahead_per_worker));
     }
-    charmap_walk_close(std::move(walker));
+    if (end != window_end::out_of_memory) {
+        std::vector<charmap_job*> left = undone(jobs);
+        if (!left.empty())
+            end = read_charmaps_alone(paths.charmap_dir, left,
+                                      charmap_lookahead_window(charmap_lookahead_alone));
+    }
+    // Every decompressor and every worker has been reaped by now, so that
+    // ending here leaves nothing behind.
+    if (end == window_end::out_of_memory)
+        memory_exhausted(1);
+
+    // The set is filled here alone, in the order of the walk.
+    for (const charmap_job& job : jobs) {
+        charmaps.add_copy(job.name.get());
+        if (job.first_name)
+            charmaps.add_copy(job.first_name.get());
+    }
     charmaps.print();
 }

@@ -49,16 +49,29 @@ const data_paths& default_data_paths()
     return paths;
 }
 
-std::size_t charmap_lookahead_window(std::size_t fixed_default)
+// A count from the environment, or fixed_default when the variable is
+// unset, empty, not a decimal number or above most.
+static std::size_t count_setting(const char* variable, std::size_t fixed_default,
+                                 unsigned long most)
 {
-    const char* setting = std::getenv("LOCALE_TEST_CHARMAP_LOOKAHEAD");
+    const char* setting = std::getenv(variable);
     if (setting == nullptr || *setting == '\0')
         return fixed_default;
     char* end;
-    unsigned long window = std::strtoul(setting, &end, 10);
-    if (*end != '\0' || window > 1024)
+    unsigned long count = std::strtoul(setting, &end, 10);
+    if (*end != '\0' || count > most)
         return fixed_default;
-    return window;
+    return count;
+}
+
+std::size_t charmap_lookahead_window(std::size_t fixed_default)
+{
+    return count_setting("LOCALE_TEST_CHARMAP_LOOKAHEAD", fixed_default, 1024);
+}
+
+std::size_t charmap_worker_count(std::size_t fixed_default)
+{
+    return count_setting("LOCALE_TEST_CHARMAP_WORKERS", fixed_default, 64);
 }
 #else
 const data_paths& default_data_paths()
@@ -69,6 +82,11 @@ const data_paths& default_data_paths()
 }
 
 std::size_t charmap_lookahead_window(std::size_t fixed_default)
+{
+    return fixed_default;
+}
+
+std::size_t charmap_worker_count(std::size_t fixed_default)
 {
     return fixed_default;
 }

@@ -20,3 +20,9 @@ const data_paths& default_data_paths();
 // LOCALE_TEST_CHARMAP_LOOKAHEAD override it, so that tests can compare the
 // listing with and without reading ahead.
 std::size_t charmap_lookahead_window(std::size_t fixed_default);
+
+// How many worker processes the -m listing starts decompressors from. The
+// production binary always uses fixed_default; the test build lets
+// LOCALE_TEST_CHARMAP_WORKERS override it, so that tests can compare the
+// listing in workers with the listing in its own process alone (0).
+std::size_t charmap_worker_count(std::size_t fixed_default);

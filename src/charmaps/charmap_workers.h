@@ -1,0 +1,26 @@
+// Reads charmaps in several worker processes at once. Starting a
+// decompressor holds the caller until the child has replaced itself by the
+// program, and the threads of one process would wait for each other there:
+// every start maps and unmaps the child's stack in the memory they share.
+// Processes of their own start their children side by side.
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+#include "charmaps/charmap_window.h"
+
+// How many worker processes the listing starts decompressors from: one per
+// processor this process may run on, up to a few, and none when it may run
+// on one processor only.
+std::size_t default_charmap_workers();
+
+// Reads the charmaps of `jobs` from `directory` in up to `workers` worker
+// processes, each with a window `ahead` deep, and returns once every worker
+// has ended and been reaped, with what they found kept in the jobs. Those
+// that are not done afterwards (a worker could not be started, or stalled
+// for want of processes or descriptors) are left for a window that runs
+// alone. Ends the program only when it must, and then only after every
+// worker has been reaped: out_of_memory says that the caller must end it.
+window_end read_charmaps_in_workers(const char* directory, std::span<charmap_job* const> jobs,
+                                    std::size_t workers, std::size_t ahead);
