@@ -4,7 +4,6 @@
 #include <cstring>
 #include <utility>
 
-#include "charmaps/charmap_names.h"
 
 charmap_window::charmap_window(const char* directory, charmap_queue& queue, std::size_t ahead,
                                bool alone)
@@ -107,26 +106,4 @@ window_end job_recorder::record(std::size_t, charmap_job& job, const char* first
     }
     job.done = true;
     return window_end::finished;
-}
-
-window_end read_charmaps(charmap_window& window, charmap_recorder& recorder)
-{
-    while (std::optional<opened_charmap> charmap = window.next()) {
-        char** names = charmap->stream ? read_charmap_names(charmap->stream.get())
-                                       : no_charmap_names;
-        // Closing leaves the decompressor without a reader, so that it ends
-        // at its next write; the window reaps it.
-        window.close(*charmap);
-        if (names == nullptr)
-            return window_end::out_of_memory;
-        // Only the first header name is listed: the code set when it comes
-        // before any alias.
-        window_end kept = recorder.record(charmap->index, *charmap->job, names[0]);
-        release_charmap_names(names);
-        if (kept != window_end::finished)
-            return kept;
-        if (window.queue().abandoned())
-            return window_end::finished;
-    }
-    return window.end();
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "charmaps/charmap_file.h"
+#include "charmaps/charmap_names.h"
 #include "support/heap_block.h"
 
 using heap_chars = heap_block<char[]>;
@@ -140,26 +141,39 @@ private:
     std::vector<opened_charmap> opened_;
 };
 
-// Where a reader keeps what the header of each charmap declared.
-class charmap_recorder {
-public:
-    // Keeps first_name (null when the header named nothing) as what the
-    // charmap at `index` of the queue declared, and counts it as done.
-    // Anything but finished ends the reading with that end.
-    virtual window_end record(std::size_t index, charmap_job& job, const char* first_name) = 0;
-
-protected:
-    ~charmap_recorder() = default;
-};
-
 // Keeps what was found in the jobs themselves, for a reader in the
 // listing's own process.
-class job_recorder final : public charmap_recorder {
+class job_recorder {
 public:
-    window_end record(std::size_t index, charmap_job& job, const char* first_name) override;
+    // Keeps first_name (null when the header named nothing) as what the
+    // charmap declared, and counts it as done.
+    window_end record(std::size_t index, charmap_job& job, const char* first_name);
 };
 
-// Reads the header of every charmap that the window hands out and records
-// the first name each declares, until the window ends or another worker
-// abandons the queue. Never ends the program.
-window_end read_charmaps(charmap_window& window, charmap_recorder& recorder);
+// Reads the header of every charmap that the window hands out and gives the
+// first name each declares to the recorder, until the window ends or
+// another worker abandons the queue; a recorder (job_recorder or one of its
+// kind) that answers anything but finished ends the reading with that end.
+// Never ends the program.
+template <typename recorder_type>
+window_end read_charmaps(charmap_window& window, recorder_type& recorder)
+{
+    while (std::optional<opened_charmap> charmap = window.next()) {
+        char** names = charmap->stream ? read_charmap_names(charmap->stream.get())
+                                       : no_charmap_names;
+        // Closing leaves the decompressor without a reader, so that it ends
+        // at its next write; the window reaps it.
+        window.close(*charmap);
+        if (names == nullptr)
+            return window_end::out_of_memory;
+        // Only the first header name is listed: the code set when it comes
+        // before any alias.
+        window_end kept = recorder.record(charmap->index, *charmap->job, names[0]);
+        release_charmap_names(names);
+        if (kept != window_end::finished)
+            return kept;
+        if (window.queue().abandoned())
+            return window_end::finished;
+    }
+    return window.end();
+}

@@ -37,14 +37,14 @@ struct shared_finding {
 
 // Keeps what one worker finds in the shared area: the names in a room of
 // its own, so that workers never write the same bytes.
-class shared_recorder final : public charmap_recorder {
+class shared_recorder {
 public:
     shared_recorder(shared_finding* findings, char* room, std::size_t room_size)
         : findings_(findings), room_(room), room_size_(room_size)
     {
     }
 
-    window_end record(std::size_t index, charmap_job&, const char* first_name) override
+    window_end record(std::size_t index, charmap_job&, const char* first_name)
     {
         shared_finding& finding = findings_[index];
         if (first_name != nullptr) {
@@ -70,7 +70,7 @@ private:
 // and ends without running anything of the program's own exit, which
 // belongs to the listing process (its buffered output, its exit checks,
 // its message when memory runs out).
-[[noreturn]] void run_worker(charmap_window& window, charmap_recorder& recorder, window_end& end)
+[[noreturn]] void run_worker(charmap_window& window, shared_recorder& recorder, window_end& end)
 {
     end = read_charmaps(window, recorder);
     // Out of memory, the others stop at once and the listing ends; stalled,
