@@ -222,7 +222,30 @@ TEST(list_charmaps, decompressors_closed_early_stay_quiet_when_sigpipe_is_ignore
     EXPECT_EQ(result.err, "") << result;
 }
 
-TEST(list_charmaps, same_output_with_and_without_reading_ahead)
+// The switches of the test build: worker processes (none: the listing's
+// own process alone) and the look-ahead of each window; "" leaves the
+// build's own choice.
+struct listing_switches {
+    const char* workers;
+    const char* window;
+};
+
+std::vector<std::string> switch_settings(const listing_switches& switches)
+{
+    std::vector<std::string> env;
+    if (*switches.workers != '\0')
+        env.push_back(std::string("LOCALE_TEST_CHARMAP_WORKERS=") + switches.workers);
+    if (*switches.window != '\0')
+        env.push_back(std::string("LOCALE_TEST_CHARMAP_LOOKAHEAD=") + switches.window);
+    return env;
+}
+
+std::string describe(const listing_switches& switches)
+{
+    return std::string("workers '") + switches.workers + "', window '" + switches.window + "'";
+}
+
+TEST(list_charmaps, same_output_in_workers_or_alone_with_and_without_reading_ahead)
 {
     mixed_tree tree;
     // Add the damaged and the undecompressible to the mix.
@@ -238,15 +261,19 @@ TEST(list_charmaps, same_output_with_and_without_reading_ahead)
     }
     make_program_dir(tree.root / "no_gzip", {"bzip2"});
 
+    std::vector<listing_switches> runs;
+    for (const char* workers : {"0", "1", "3", ""})
+        for (const char* window : {"0", "1", "3", "8", "64", ""})
+            runs.push_back({workers, window});
     for (const std::string& path : {machine_path, "PATH=" + tree.root / "no_gzip"}) {
         SCOPED_TRACE(path);
         std::string first_out;
         std::vector<std::string> first_err;
-        for (const char* window : {"0", "1", "3", "8", "16", "64"}) {
-            run_result result = run_fixture(
-                tree.root.path(), {"-m"},
-                {path, std::string("LOCALE_TEST_CHARMAP_LOOKAHEAD=") + window});
-            EXPECT_EQ(result.status, 0) << window << result;
+        for (const listing_switches& run : runs) {
+            std::vector<std::string> env = switch_settings(run);
+            env.push_back(path);
+            run_result result = run_fixture(tree.root.path(), {"-m"}, env);
+            EXPECT_EQ(result.status, 0) << describe(run) << result;
             std::vector<std::string> err = output_lines(result.err);
             std::sort(err.begin(), err.end());
             if (first_out.empty()) {
@@ -258,10 +285,34 @@ TEST(list_charmaps, same_output_with_and_without_reading_ahead)
                 // Each damaged archive is reported by its decompressor.
                 EXPECT_FALSE(result.err.empty()) << result;
             } else {
-                EXPECT_EQ(result.out, first_out) << "window " << window;
-                EXPECT_EQ(err, first_err) << "window " << window;
+                EXPECT_EQ(result.out, first_out) << describe(run);
+                EXPECT_EQ(err, first_err) << describe(run);
             }
         }
+    }
+}
+
+TEST(list_charmaps, header_name_too_long_for_a_worker_is_still_listed)
+{
+    temp_dir root;
+    std::string dir = fixture_charmap_dir(root.path());
+    std::set<std::string> expected;
+    // Far longer than the room a worker has for the names it finds.
+    std::string long_name(300000, 'N');
+    write_compressed(dir + "/LONG", charmap_text({"<code_set_name> " + long_name}), "gzip");
+    expected.insert({"LONG", long_name});
+    for (int i = 0; i < 20; ++i) {
+        std::string name = "SHORT" + std::to_string(i);
+        write_compressed(dir + "/" + name, charmap_text({"<code_set_name> CS" + name}), "gzip");
+        expected.insert({name, "CS" + name});
+    }
+    for (const char* workers : {"0", "2", ""}) {
+        std::vector<std::string> env = switch_settings({workers, ""});
+        env.push_back(machine_path);
+        run_result result = run_fixture(root.path(), {"-m"}, env);
+        EXPECT_EQ(result.status, 0) << workers << result;
+        EXPECT_TRUE(result.out == lines(expected)) << "workers '" << workers << "'";
+        EXPECT_EQ(result.err, "") << workers << result;
     }
 }
 
@@ -275,7 +326,7 @@ struct held_listing {
     run_result result;
 };
 
-held_listing hold_listing_at_print(const std::string& root, const std::string& window)
+held_listing hold_listing_at_print(const std::string& root, const listing_switches& switches)
 {
     held_listing held;
     int out[2];
@@ -289,13 +340,16 @@ held_listing hold_listing_at_print(const std::string& root, const std::string& w
     // Only the standard descriptors are handed down, so that whatever the
     // listing holds at the end is its own.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    std::string root_setting = "LOCALE_FIXTURE_ROOT=" + root;
-    std::string window_setting = "LOCALE_TEST_CHARMAP_LOOKAHEAD=" + window;
+    std::vector<std::string> settings = switch_settings(switches);
+    settings.push_back(machine_path);
+    settings.push_back("LOCALE_FIXTURE_ROOT=" + root);
+    std::vector<char*> env;
+    for (std::string& setting : settings)
+        env.push_back(setting.data());
+    env.push_back(nullptr);
     char* argv[] = {const_cast<char*>(fixture_binary()), const_cast<char*>("-m"), nullptr};
-    char* env[] = {const_cast<char*>(machine_path.c_str()), root_setting.data(),
-                   window_setting.data(), nullptr};
     pid_t pid;
-    int rc = posix_spawn(&pid, fixture_binary(), &actions, nullptr, argv, env);
+    int rc = posix_spawn(&pid, fixture_binary(), &actions, nullptr, argv, env.data());
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     if (rc != 0)
@@ -339,9 +393,10 @@ TEST(list_charmaps, thousands_of_compressed_charmaps_leave_no_child_or_descripto
     compress_files(gz, "gzip");
     compress_files(bz2, "bzip2");
 
-    for (const char* window : {"0", "8"}) {
-        SCOPED_TRACE(std::string("window ") + window);
-        held_listing held = hold_listing_at_print(root.path(), window);
+    for (listing_switches run : {listing_switches{"0", "0"}, listing_switches{"0", ""},
+                                 listing_switches{"3", "0"}, listing_switches{"", ""}}) {
+        SCOPED_TRACE(describe(run));
+        held_listing held = hold_listing_at_print(root.path(), run);
         EXPECT_EQ(held.result.status, 0) << held.result;
         EXPECT_EQ(held.result.out, lines(expected));
         EXPECT_EQ(held.result.err, "");

@@ -1,0 +1,122 @@
+// The charmap listing with the k-th call that opens a charmap, makes its
+// pipe, starts a worker or starts a decompressor failing, for every k that
+// a small listing reaches: for want of processes or descriptors the output
+// is the same; for want of memory the listing ends with its one message,
+// having printed nothing and left no process behind.
+#include <cerrno>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "charmaps_limits/limits_fixture.h"
+
+namespace {
+
+struct call_case {
+    const char* call;
+    int error_number;
+};
+
+std::string error_name(int error_number);
+
+// Names the case in test names and messages, instead of its bytes.
+void PrintTo(const call_case& c, std::ostream* out)
+{
+    *out << c.call << " failing with " << error_name(c.error_number);
+}
+
+std::string error_name(int error_number)
+{
+    switch (error_number) {
+    case EAGAIN: return "EAGAIN";
+    case EMFILE: return "EMFILE";
+    case ENFILE: return "ENFILE";
+    case ENOMEM: return "ENOMEM";
+    default: return std::to_string(error_number);
+    }
+}
+
+// How many of the calls were reached and made to fail before a run went
+// past the last of them.
+int sweep_call(const limits_tree& tree, const call_case& c, const char* workers)
+{
+    temp_dir scratch;
+    std::string marker = scratch / "reached";
+    const std::string expected = tree.listing();
+    int reached = 0;
+    for (int k = 1; k <= 400; ++k) {
+        SCOPED_TRACE(std::string(c.call) + " failing with " + error_name(c.error_number)
+                     + " at call " + std::to_string(k) + ", workers " + workers);
+        std::filesystem::remove(marker);
+        run_options options;
+        options.env = {machine_path,
+                       "LOCALE_FIXTURE_ROOT=" + tree.root.path(),
+                       std::string("LOCALE_TEST_CHARMAP_WORKERS=") + workers,
+                       std::string("LD_PRELOAD=") + FAILING_CALLS_LIBRARY,
+                       std::string("FAIL_CALL=") + c.call,
+                       "FAIL_AT=" + std::to_string(k),
+                       "FAIL_ERRNO=" + std::to_string(c.error_number),
+                       "FAIL_MARKER=" + marker};
+        run_result result = run_program({fixture_binary(), "-m"}, options);
+        EXPECT_EQ(orphans_left(), 0) << "processes left behind";
+        if (!std::filesystem::exists(marker)) {
+            // Fewer calls than k: the run is the normal one.
+            EXPECT_EQ(result.status, 0) << result;
+            EXPECT_EQ(result.out, expected) << result;
+            break;
+        }
+        ++reached;
+        if (c.error_number == ENOMEM) {
+            EXPECT_EQ(result.status, 1) << result;
+            EXPECT_EQ(result.out, "") << result;
+            EXPECT_EQ(result.err, std::string(fixture_binary()) + ": memory exhausted\n") << result;
+        } else {
+            EXPECT_EQ(result.status, 0) << result;
+            EXPECT_EQ(result.out, expected) << result;
+            EXPECT_EQ(result.err, "") << result;
+        }
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    return reached;
+}
+
+class failing_calls : public ::testing::TestWithParam<call_case> {
+protected:
+    static void SetUpTestSuite() { adopt_orphans(); }
+};
+
+TEST_P(failing_calls, every_failure_point_lists_every_name_or_ends_cleanly)
+{
+    // Plain, gzip and bzip2 charmaps, two of them larger than a pipe holds.
+    limits_tree tree(12, 5);
+    for (const char* workers : {"0", "3"}) {
+        int reached = sweep_call(tree, GetParam(), workers);
+        // Only the worker processes are forked; everything else is called
+        // whichever way the listing runs.
+        bool calls_made = std::string(GetParam().call) != "fork" || std::string(workers) != "0";
+        if (calls_made) {
+            EXPECT_GT(reached, 0) << "no call was reached with workers " << workers;
+        }
+    }
+}
+
+std::string case_name(const ::testing::TestParamInfo<call_case>& info)
+{
+    return std::string(info.param.call) + "_" + error_name(info.param.error_number);
+}
+
+std::vector<call_case> all_cases()
+{
+    std::vector<call_case> cases;
+    for (const char* call : {"open", "pipe2", "fork", "posix_spawnp"})
+        for (int error_number : {EAGAIN, EMFILE, ENFILE, ENOMEM})
+            cases.push_back({call, error_number});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(charmap_limits, failing_calls, ::testing::ValuesIn(all_cases()),
+                         case_name);
+
+}  // namespace

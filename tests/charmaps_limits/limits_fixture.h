@@ -1,0 +1,94 @@
+// Charmap trees for runs of the listing at the machine's limits, and the
+// checks that such a run left nothing behind.
+#pragma once
+
+#include <cerrno>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <vector>
+
+#include "support/charmap_tree.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+inline const std::string machine_path = "PATH=/usr/bin:/bin";
+
+// `count` charmaps CM-<i>, each declaring the code set CS-<i>: a few plain,
+// every tenth through bzip2, the rest through gzip, and every `large_every`
+// one with more text than a pipe holds, so that its decompressor is still
+// writing when the header has been read.
+struct limits_tree {
+    temp_dir root;
+    std::string dir = fixture_charmap_dir(root.path());
+    std::set<std::string> expected;
+
+    explicit limits_tree(int count, int large_every = 50)
+    {
+        make_dirs(dir);
+        std::vector<std::string> gz, bz2;
+        for (int i = 0; i < count; ++i) {
+            std::string name = "CM-" + std::to_string(i);
+            std::string code_set = "CS-" + std::to_string(i);
+            std::size_t table = i % large_every == 0 ? 4000 : 4;
+            write_file(dir + "/" + name, charmap_text({"<code_set_name> " + code_set}, table));
+            if (i % 10 == 1)
+                bz2.push_back(dir + "/" + name);
+            else if (i % 97 != 5)
+                gz.push_back(dir + "/" + name);
+            expected.insert({name, code_set});
+        }
+        compress_files(gz, "gzip");
+        compress_files(bz2, "bzip2");
+    }
+
+    // The listing the tree must give: names in byte order, one a line.
+    std::string listing() const
+    {
+        std::string text;
+        for (const auto& name : expected)
+            text += name + "\n";
+        return text;
+    }
+
+    // Lets any user read the tree, for runs under another user's id.
+    void open_to_all() const
+    {
+        namespace fs = std::filesystem;
+        const auto readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
+                              | fs::perms::others_read | fs::perms::others_exec;
+        fs::permissions(root.path(), readable);
+        for (const auto& entry : fs::recursive_directory_iterator(root.path()))
+            fs::permissions(entry.path(), entry.is_directory() ? readable
+                                                               : readable & ~(fs::perms::owner_exec
+                                                                              | fs::perms::group_exec
+                                                                              | fs::perms::others_exec));
+    }
+};
+
+// Makes this test process the reaper of whatever its children leave
+// behind, so that a listing's orphans come to it.
+inline void adopt_orphans()
+{
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+}
+
+// How many processes a finished run left behind (running or ended), reaping
+// the ended ones; 0 when it left none.
+inline int orphans_left()
+{
+    int left = 0;
+    for (;;) {
+        int status;
+        pid_t pid = waitpid(-1, &status, WNOHANG);
+        if (pid > 0) {
+            ++left;
+            continue;
+        }
+        if (pid == 0)
+            ++left;  // one still running
+        return left;
+    }
+}

@@ -1,0 +1,215 @@
+// The charmap listing under the machine's real limits: a process limit
+// with room for one child, ten descriptors, an address space smaller than
+// one charmap. An optimisation may run fewer decompressors at once under a
+// limit, never list fewer names.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "charmaps_limits/limits_fixture.h"
+
+namespace {
+
+const char* const prlimit_program = "/usr/bin/prlimit";
+const char* const setpriv_program = "/usr/bin/setpriv";
+
+// The switches of the test build; "" leaves the build's own choice.
+struct listing_switches {
+    const char* workers;
+    const char* window;
+};
+
+const listing_switches switch_cases[] = {{"", ""}, {"0", ""}, {"0", "0"}, {"3", "0"}};
+
+std::string describe(const listing_switches& switches)
+{
+    return std::string("workers '") + switches.workers + "', window '" + switches.window + "'";
+}
+
+std::vector<std::string> listing_env(const limits_tree& tree, const listing_switches& switches)
+{
+    std::vector<std::string> env{machine_path, "LOCALE_FIXTURE_ROOT=" + tree.root.path()};
+    if (*switches.workers != '\0')
+        env.push_back(std::string("LOCALE_TEST_CHARMAP_WORKERS=") + switches.workers);
+    if (*switches.window != '\0')
+        env.push_back(std::string("LOCALE_TEST_CHARMAP_LOOKAHEAD=") + switches.window);
+    return env;
+}
+
+// Runs `locale -m` on the tree with the limits that prlimit sets, after
+// the wrapper words before it (a change of user, say).
+run_result run_limited(const limits_tree& tree, const listing_switches& switches,
+                       std::vector<std::string> argv, const std::vector<std::string>& limits)
+{
+    argv.push_back(prlimit_program);
+    argv.insert(argv.end(), limits.begin(), limits.end());
+    argv.insert(argv.end(), {"--", fixture_binary(), "-m"});
+    run_options options;
+    options.env = listing_env(tree, switches);
+    return run_program(argv, options);
+}
+
+// The names a listing gives when no charmap can be read through a
+// decompressor: every file name, and the code sets of the plain ones.
+std::string listing_without_decompressors(const limits_tree& tree)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(tree.dir)) {
+        std::string name = entry.path().filename().string();
+        for (const std::string suffix : {".gz", ".bz2"}) {
+            if (name.size() > suffix.size()
+                && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+                name.erase(name.size() - suffix.size());
+                names.insert(name);
+                name.clear();
+                break;
+            }
+        }
+        if (!name.empty())
+            names.insert({name, "CS-" + name.substr(3)});
+    }
+    std::string text;
+    for (const auto& name : names)
+        text += name + "\n";
+    return text;
+}
+
+// A user id of this process's own, so that tests running side by side
+// (here or in another build of the project) never count each other's
+// processes against their limits; and one that names no user of the
+// machine.
+uid_t unused_user_id(unsigned salt)
+{
+    uid_t id = 1000000 + static_cast<uid_t>(getpid()) * 4 + salt;
+    while (getpwuid(id) != nullptr)
+        id += 4 * 4194304;
+    return id;
+}
+
+std::vector<std::string> as_user(uid_t id)
+{
+    std::string number = std::to_string(id);
+    return {setpriv_program, "--reuid=" + number, "--regid=" + number, "--clear-groups"};
+}
+
+// Whether a run as another user can be had: the process limit counts every
+// process of the real user, so only a dedicated user makes it meaningful,
+// and only root can switch to one.
+bool can_switch_user(std::string& why_not)
+{
+    if (geteuid() != 0) {
+        why_not = "only root can run the listing as a user of its own, and the process limit of "
+                  "this user counts every process it has";
+        return false;
+    }
+#if defined(__SANITIZE_THREAD__)
+    why_not = "the thread sanitizer's own thread takes the one process the limit leaves";
+    return false;
+#endif
+    if (access(setpriv_program, X_OK) != 0 || access(prlimit_program, X_OK) != 0) {
+        why_not = "setpriv and prlimit are needed";
+        return false;
+    }
+    return true;
+}
+
+TEST(charmap_limits, room_for_one_child_lists_every_name)
+{
+    std::string why_not;
+    if (!can_switch_user(why_not))
+        GTEST_SKIP() << why_not;
+    adopt_orphans();
+    limits_tree tree(2000);
+    tree.open_to_all();
+    unsigned salt = 0;
+    for (const listing_switches& switches : {listing_switches{"", ""}, listing_switches{"0", ""}}) {
+        SCOPED_TRACE(describe(switches));
+        // The listing itself and one child; its workers count too.
+        run_result result = run_limited(tree, switches, as_user(unused_user_id(salt++)),
+                                        {"--nproc=2"});
+        EXPECT_EQ(result.status, 0) << result;
+        EXPECT_TRUE(result.out == tree.listing()) << "names lost" << result;
+        EXPECT_EQ(result.err, "") << result;
+        EXPECT_EQ(orphans_left(), 0);
+    }
+}
+
+TEST(charmap_limits, room_for_no_child_lists_only_what_needs_none)
+{
+    std::string why_not;
+    if (!can_switch_user(why_not))
+        GTEST_SKIP() << why_not;
+    // The limit is real: with no room for even one decompressor, the
+    // compressed forms cannot be had, exactly as one at a time would find.
+    limits_tree tree(300);
+    tree.open_to_all();
+    // The leak checker of a sanitized build needs a process of its own at
+    // the exit, which this limit does not leave; it is not what is tested.
+    std::vector<std::string> wrapper = as_user(unused_user_id(2));
+    wrapper.insert(wrapper.end(), {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0"});
+    run_result result = run_limited(tree, {"", ""}, wrapper, {"--nproc=1"});
+    EXPECT_EQ(result.status, 0) << result;
+    EXPECT_EQ(result.out, listing_without_decompressors(tree));
+    EXPECT_EQ(result.err, "") << result;
+}
+
+TEST(charmap_limits, ten_descriptors_list_every_name)
+{
+    adopt_orphans();
+    limits_tree tree(2000);
+    for (const listing_switches& switches : switch_cases) {
+        SCOPED_TRACE(describe(switches));
+        run_result result = run_limited(tree, switches, {}, {"--nofile=10"});
+        EXPECT_EQ(result.status, 0) << result;
+        EXPECT_TRUE(result.out == tree.listing()) << "names lost" << result;
+        EXPECT_EQ(result.err, "") << result;
+        EXPECT_EQ(orphans_left(), 0);
+    }
+}
+
+TEST(charmap_limits, too_few_descriptors_for_one_pipe_list_only_what_needs_none)
+{
+    // Standard input, output and error, and a charmap: its pipe does not
+    // fit even one at a time.
+    limits_tree tree(300);
+    for (const listing_switches& switches : switch_cases) {
+        SCOPED_TRACE(describe(switches));
+        run_result result = run_limited(tree, switches, {}, {"--nofile=5"});
+        EXPECT_EQ(result.status, 0) << result;
+        EXPECT_EQ(result.out, listing_without_decompressors(tree));
+        EXPECT_EQ(result.err, "") << result;
+    }
+}
+
+TEST(charmap_limits, plain_charmap_larger_than_the_address_space_is_read)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitized program cannot start in a small address space";
+#endif
+    temp_dir root;
+    std::string dir = fixture_charmap_dir(root.path());
+    // The C library's attempt to map the large file fails for want of
+    // address space, and it reads the file instead; what that attempt
+    // left in errno must not pass for a failure of the scan, which here
+    // first meets a comment line that matches neither header format.
+    std::string head = "% a remark before the names\n<code_set_name> HUGE-SET\nCHARMAP\n";
+    write_file(dir + "/HUGE", head);
+    ASSERT_EQ(truncate((dir + "/HUGE").c_str(), 108 * 1000 * 1000), 0);
+    write_file(dir + "/SMALL", "<code_set_name> SMALL-SET\nCHARMAP\n");
+    for (const char* workers : {"0", "2"}) {
+        run_options options;
+        options.env = {machine_path, "LOCALE_FIXTURE_ROOT=" + root.path(),
+                       std::string("LOCALE_TEST_CHARMAP_WORKERS=") + workers};
+        run_result result = run_program(
+            {prlimit_program, "--as=" + std::to_string(60000 * 1024), "--", fixture_binary(), "-m"},
+            options);
+        EXPECT_EQ(result.status, 0) << workers << result;
+        EXPECT_EQ(result.out, "HUGE\nHUGE-SET\nSMALL\nSMALL-SET\n") << workers;
+        EXPECT_EQ(result.err, "") << workers << result;
+    }
+}
+
+}  // namespace
