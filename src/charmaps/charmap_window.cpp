@@ -1,9 +1,7 @@
 #include "charmaps/charmap_window.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <utility>
-
 
 charmap_window::charmap_window(const char* directory, charmap_queue& queue, std::size_t ahead,
                                bool alone)
