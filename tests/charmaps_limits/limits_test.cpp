@@ -40,13 +40,15 @@ std::vector<std::string> listing_env(const limits_tree& tree, const listing_swit
 }
 
 // Runs `locale -m` on the tree with the limits that prlimit sets, after
-// the wrapper words before it (a change of user, say).
+// the wrapper words before it (a change of user, say), with the fixture
+// binary at `binary`.
 run_result run_limited(const limits_tree& tree, const listing_switches& switches,
-                       std::vector<std::string> argv, const std::vector<std::string>& limits)
+                       std::vector<std::string> argv, const std::vector<std::string>& limits,
+                       const std::string& binary = fixture_binary())
 {
     argv.push_back(prlimit_program);
     argv.insert(argv.end(), limits.begin(), limits.end());
-    argv.insert(argv.end(), {"--", fixture_binary(), "-m"});
+    argv.insert(argv.end(), {"--", binary, "-m"});
     run_options options;
     options.env = listing_env(tree, switches);
     return run_program(argv, options);
@@ -95,6 +97,33 @@ std::vector<std::string> as_user(uid_t id)
     return {setpriv_program, "--reuid=" + number, "--regid=" + number, "--clear-groups"};
 }
 
+// Whether the user `id` can run the program at path.
+bool runs_as(uid_t id, const std::string& path)
+{
+    std::vector<std::string> argv = as_user(id);
+    argv.insert(argv.end(), {"/usr/bin/test", "-x", path});
+    return run_program(argv).status == 0;
+}
+
+// The fixture binary as the user `id` can run it: from the build tree when
+// that user can reach it, else a copy of it in the tree (a build tree in a
+// home directory that only its owner may enter, say). The copy is the same
+// program: it needs nothing of the build tree.
+std::string binary_for(uid_t id, const limits_tree& tree)
+{
+    if (runs_as(id, fixture_binary()))
+        return fixture_binary();
+    std::string copy = tree.root / "locale_fixture";
+    std::filesystem::copy_file(fixture_binary(), copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_all
+                                           | std::filesystem::perms::group_read
+                                           | std::filesystem::perms::group_exec
+                                           | std::filesystem::perms::others_read
+                                           | std::filesystem::perms::others_exec);
+    return copy;
+}
+
 // Whether a run as another user can be had: the process limit counts every
 // process of the real user, so only a dedicated user makes it meaningful,
 // and only root can switch to one.
@@ -105,10 +134,6 @@ bool can_switch_user(std::string& why_not)
                   "this user counts every process it has";
         return false;
     }
-#if defined(__SANITIZE_THREAD__)
-    why_not = "the thread sanitizer's own thread takes the one process the limit leaves";
-    return false;
-#endif
     if (access(setpriv_program, X_OK) != 0 || access(prlimit_program, X_OK) != 0) {
         why_not = "setpriv and prlimit are needed";
         return false;
@@ -124,12 +149,13 @@ TEST(charmap_limits, room_for_one_child_lists_every_name)
     adopt_orphans();
     limits_tree tree(2000);
     tree.open_to_all();
-    unsigned salt = 0;
+    uid_t user = unused_user_id(0);
+    std::string binary = binary_for(user, tree);
+    ASSERT_TRUE(runs_as(user, tree.dir)) << "another user cannot reach " << tree.dir;
     for (const listing_switches& switches : {listing_switches{"", ""}, listing_switches{"0", ""}}) {
         SCOPED_TRACE(describe(switches));
         // The listing itself and one child; its workers count too.
-        run_result result = run_limited(tree, switches, as_user(unused_user_id(salt++)),
-                                        {"--nproc=2"});
+        run_result result = run_limited(tree, switches, as_user(user), {"--nproc=2"}, binary);
         EXPECT_EQ(result.status, 0) << result;
         EXPECT_TRUE(result.out == tree.listing()) << "names lost" << result;
         EXPECT_EQ(result.err, "") << result;
@@ -146,11 +172,14 @@ TEST(charmap_limits, room_for_no_child_lists_only_what_needs_none)
     // compressed forms cannot be had, exactly as one at a time would find.
     limits_tree tree(300);
     tree.open_to_all();
+    uid_t user = unused_user_id(1);
+    std::string binary = binary_for(user, tree);
+    ASSERT_TRUE(runs_as(user, tree.dir)) << "another user cannot reach " << tree.dir;
     // The leak checker of a sanitized build needs a process of its own at
     // the exit, which this limit does not leave; it is not what is tested.
-    std::vector<std::string> wrapper = as_user(unused_user_id(2));
+    std::vector<std::string> wrapper = as_user(user);
     wrapper.insert(wrapper.end(), {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0"});
-    run_result result = run_limited(tree, {"", ""}, wrapper, {"--nproc=1"});
+    run_result result = run_limited(tree, {"", ""}, wrapper, {"--nproc=1"}, binary);
     EXPECT_EQ(result.status, 0) << result;
     EXPECT_EQ(result.out, listing_without_decompressors(tree));
     EXPECT_EQ(result.err, "") << result;
