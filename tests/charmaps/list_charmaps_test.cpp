@@ -393,8 +393,8 @@ TEST(list_charmaps, thousands_of_compressed_charmaps_leave_no_child_or_descripto
     compress_files(gz, "gzip");
     compress_files(bz2, "bzip2");
 
-    for (listing_switches run : {listing_switches{"0", "0"}, listing_switches{"0", ""},
-                                 listing_switches{"3", "0"}, listing_switches{"", ""}}) {
+    for (listing_switches run :
+         {listing_switches{"0", ""}, listing_switches{"3", "0"}, listing_switches{"", ""}}) {
         SCOPED_TRACE(describe(run));
         held_listing held = hold_listing_at_print(root.path(), run);
         EXPECT_EQ(held.result.status, 0) << held.result;

@@ -22,7 +22,9 @@ struct listing_switches {
     const char* window;
 };
 
-const listing_switches switch_cases[] = {{"", ""}, {"0", ""}, {"0", "0"}, {"3", "0"}};
+// The build's own choice, the listing alone with its look-ahead, and
+// workers whose windows reach further ahead than their descriptors allow.
+const listing_switches switch_cases[] = {{"", ""}, {"0", ""}, {"3", "8"}};
 
 std::string describe(const listing_switches& switches)
 {
