@@ -34,9 +34,9 @@ static charmap_failure failure_for(int error_number)
 
 // Every descriptor is opened close-on-exec, so that a decompressor never
 // holds the pipe of another charmap open: a pipe closed here must leave its
-// writer without a reader, or the writer would never end. Other threads
-// start decompressors at any moment, so the flag is set by the call that
-// makes the descriptor, never afterwards.
+// writer without a reader, or the writer would never end. The flag is set
+// by the call that makes the descriptor, so that none is ever open without
+// it.
 //
 // Candidates are opened without blocking: a FIFO in place of a charmap
 // would otherwise hang the listing in open until some writer came along.
@@ -70,7 +70,7 @@ static bool prepare_signals(spawn_attributes& attributes)
     sigemptyset(&pipe_signal);
     sigaddset(&pipe_signal, SIGPIPE);
     sigset_t mask;
-    if (pthread_sigmask(SIG_BLOCK, nullptr, &mask) != 0)
+    if (sigprocmask(SIG_BLOCK, nullptr, &mask) != 0)
         return false;
     sigdelset(&mask, SIGPIPE);
     return attributes.set_signal_default(pipe_signal) == 0

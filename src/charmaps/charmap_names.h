@@ -18,8 +18,9 @@ char** scan_charmap_names(const char* directory, const char* name);
 // Memory exhaustion ends the program.
 char** scan_charmap_stream(FILE* stream);
 
-// The same scan for a caller that must not end the program (a worker
-// thread): null when memory ran out, with nothing left allocated.
+// The same scan for a caller that must not end the program (a worker, or
+// a listing that still holds decompressors): null when memory ran out,
+// with nothing left allocated.
 char** read_charmap_names(FILE* stream);
 
 // Gives back a list from any of the scans.
