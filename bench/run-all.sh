@@ -2,7 +2,8 @@
 # Runs every benchmark of the project against the default build and prints
 # their tables one after another: start-up of the quick modes against a bare
 # program, the charmap listing against the sequential one-child-per-file
-# floor (with look-ahead 0, 4, 8 and 16), and the scaling of -a and -a -v.
+# floor (with 0, 2, 4 and 8 worker processes and the default, also pinned to
+# two and four processors), and the scaling of -a and -a -v.
 # Usage: bench/run-all.sh [BUILD_DIR]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)

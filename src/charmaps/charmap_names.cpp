@@ -86,7 +86,7 @@ char** scan_charmap_stream(FILE* stream)
 {
     char** names = read_charmap_names(stream);
     if (names == nullptr)
-        memory_exhausted(1);
+        exit_memory_exhausted();
     return names;
 }
 
@@ -95,7 +95,7 @@ char** scan_charmap_names(const char* directory, const char* name)
     charmap_stream stream = charmap_file_open(directory, name);
     if (!stream) {
         if (stream.failure() == charmap_failure::out_of_memory)
-            memory_exhausted(1);
+            exit_memory_exhausted();
         return no_charmap_names;
     }
     char** names = read_charmap_names(stream.get());
@@ -103,7 +103,7 @@ char** scan_charmap_names(const char* directory, const char* name)
     // it is not left running behind.
     stream.close();
     if (names == nullptr)
-        memory_exhausted(1);
+        exit_memory_exhausted();
     return names;
 }
 

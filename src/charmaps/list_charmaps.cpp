@@ -77,7 +77,7 @@ void list_charmaps(const data_paths& paths)
     // Every decompressor and every worker has been reaped by now, so that
     // ending here leaves nothing behind.
     if (end == window_end::out_of_memory)
-        memory_exhausted(1);
+        exit_memory_exhausted();
 
     // The set is filled here alone, in the order of the walk.
     for (const charmap_job& job : jobs) {
