@@ -57,18 +57,19 @@ int main(int argc, char** argv)
             continue;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, each ? path.c_str() : stdin_file, O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 0, each ? path.c_str() : stdin_file, O_RDONLY,
+                                         0);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         pid_t pid;
         int rc = posix_spawnp(&pid, argv[first], &actions, nullptr, argv + first, environ);
         posix_spawn_file_actions_destroy(&actions);
         if (rc != 0) {
-            std::fprintf(stderr, "%s: cannot start %s: %s\n", argv[0], argv[first], std::strerror(rc));
+            std::fprintf(stderr, "%s: cannot start %s: %s\n", argv[0], argv[first],
+                         std::strerror(rc));
             return 1;
         }
         int status;
-        while (waitpid(pid, &status, 0) < 0) {
-        }
+        while (waitpid(pid, &status, 0) < 0) {}
         ++count;
     }
     closedir(stream);

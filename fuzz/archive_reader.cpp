@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     memset(separator, '-', 79);
     separator[79] = '\0';
     name_set names;
-    collect_archive_locales(byte_view(archive.data(), archive.size()), "/fuzz/locale-archive", names,
-                            separator);
+    collect_archive_locales(byte_view(archive.data(), archive.size()), "/fuzz/locale-archive",
+                            names, separator);
     return 0;
 }

@@ -37,7 +37,8 @@ static std::string evaluated(const std::string& text)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    const char* argv[] = {"sh", "-c", "eval \"$1\"; printf '%s' \"$X\"", "sh", text.c_str(), nullptr};
+    const char* argv[] = {"sh", "-c",         "eval \"$1\"; printf '%s' \"$X\"",
+                          "sh", text.c_str(), nullptr};
     pid_t pid;
     char* empty_env[] = {nullptr};
     if (posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), empty_env) != 0)
@@ -58,7 +59,8 @@ static std::string evaluated(const std::string& text)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Environment values cannot hold a zero byte.
-    std::string value(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size));
+    std::string value(reinterpret_cast<const char*>(data),
+                      strnlen(reinterpret_cast<const char*>(data), size));
     std::string quoted = assignment(value, true);
     std::string unquoted = assignment(value, false);
     if (quoted.empty() || quoted.back() != '\n' || unquoted.empty() || unquoted.back() != '\n')

@@ -27,7 +27,9 @@ static std::string decode(const char* text)
         case 'v': bytes += '\v'; break;
         case 'f': bytes += '\f'; break;
         case 'r': bytes += '\r'; break;
-        case '"': case '\'': case '\\': bytes += next; break;
+        case '"':
+        case '\'':
+        case '\\': bytes += next; break;
         default: {
             if (next < '0' || next > '3' || p[1] < '0' || p[1] > '7' || p[2] < '0' || p[2] > '7')
                 abort();
@@ -41,7 +43,8 @@ static std::string decode(const char* text)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::string value(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size));
+    std::string value(reinterpret_cast<const char*>(data),
+                      strnlen(reinterpret_cast<const char*>(data), size));
     char* escaped = escape_locpath(value.c_str());
     if (escaped == nullptr)
         abort();

@@ -21,14 +21,11 @@
 static charmap_failure failure_for(int error_number)
 {
     switch (error_number) {
-    case ENOMEM:
-        return charmap_failure::out_of_memory;
+    case ENOMEM: return charmap_failure::out_of_memory;
     case EAGAIN:
     case EMFILE:
-    case ENFILE:
-        return charmap_failure::short_of_resources;
-    default:
-        return charmap_failure::absent;
+    case ENFILE: return charmap_failure::short_of_resources;
+    default: return charmap_failure::absent;
     }
 }
 
@@ -73,8 +70,7 @@ static bool prepare_signals(spawn_attributes& attributes)
     if (sigprocmask(SIG_BLOCK, nullptr, &mask) != 0)
         return false;
     sigdelset(&mask, SIGPIPE);
-    return attributes.set_signal_default(pipe_signal) == 0
-           && attributes.set_signal_mask(mask) == 0
+    return attributes.set_signal_default(pipe_signal) == 0 && attributes.set_signal_mask(mask) == 0
            && attributes.set_flags(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) == 0;
 }
 
@@ -90,8 +86,8 @@ charmap_stream spawn_decompressor(const char* path, const char* program)
     unique_fd read_end(pipe_ends[0]);
     unique_fd write_end(pipe_ends[1]);
 
-    char* argv[] = {const_cast<char*>(program), const_cast<char*>("-d"),
-                    const_cast<char*>("-c"), nullptr};
+    char* argv[] = {const_cast<char*>(program), const_cast<char*>("-d"), const_cast<char*>("-c"),
+                    nullptr};
     // Declared last, so that on failure the actions go first and then the
     // write end, the read end and the file, in that order.
     spawn_file_actions actions;
@@ -118,7 +114,8 @@ charmap_stream spawn_decompressor(const char* path, const char* program)
     // A program that cannot be found or started is only a form that is not
     // available; a child that cannot be had for want of memory, or of room
     // for another process, is not.
-    if (int spawn_failed = posix_spawnp(&id, program, actions.get(), attributes.get(), argv, environ))
+    if (int spawn_failed =
+            posix_spawnp(&id, program, actions.get(), attributes.get(), argv, environ))
         return charmap_stream(failure_for(spawn_failed));
     child_process decompressor(id);
 

@@ -26,7 +26,8 @@ public:
     charmap_stream() = default;
     explicit charmap_stream(charmap_failure failure) : failure_(failure) {}
     charmap_stream(file_stream stream, child_process decompressor)
-        : decompressor_(std::move(decompressor)), stream_(std::move(stream)),
+        : decompressor_(std::move(decompressor)),
+          stream_(std::move(stream)),
           failure_(charmap_failure::none)
     {
     }

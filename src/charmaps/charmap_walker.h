@@ -13,8 +13,8 @@ using heap_chars = heap_block<char[]>;
 
 struct charmap_walker {
     dir_stream stream;
-    heap_chars dir_prefix;        // the directory, always ending in '/'
-    std::size_t prefix_len = 0;   // strlen(dir_prefix)
+    heap_chars dir_prefix;       // the directory, always ending in '/'
+    std::size_t prefix_len = 0;  // strlen(dir_prefix)
     // dir_prefix followed by the current entry's name; made by the first
     // entry that is looked at and only ever replaced by a larger one.
     heap_chars path_buf;

@@ -65,7 +65,8 @@ private:
     std::atomic<bool> stopped_{false};
     std::atomic<bool> abandoned_{false};
 };
-static_assert(std::atomic<std::size_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+static_assert(std::atomic<std::size_t>::is_always_lock_free
+                  && std::atomic<bool>::is_always_lock_free,
               "the queue is shared between processes");
 
 struct opened_charmap {
@@ -159,8 +160,8 @@ template <typename recorder_type>
 window_end read_charmaps(charmap_window& window, recorder_type& recorder)
 {
     while (std::optional<opened_charmap> charmap = window.next()) {
-        char** names = charmap->stream ? read_charmap_names(charmap->stream.get())
-                                       : no_charmap_names;
+        char** names =
+            charmap->stream ? read_charmap_names(charmap->stream.get()) : no_charmap_names;
         // Closing leaves the decompressor without a reader, so that it ends
         // at its next write; the window reaps it.
         window.close(*charmap);

@@ -31,7 +31,7 @@ namespace {
 
 // What a worker found for one charmap, in the shared area.
 struct shared_finding {
-    bool read = false;                // read, or found unreadable in every form
+    bool read = false;                 // read, or found unreadable in every form
     const char* first_name = nullptr;  // in the writer's room in the shared area
 };
 
@@ -52,7 +52,8 @@ public:
             // A name that does not fit is left for the listing itself.
             if (size > room_size_ - used_)
                 return window_end::stalled;
-            finding.first_name = static_cast<const char*>(std::memcpy(room_ + used_, first_name, size));
+            finding.first_name =
+                static_cast<const char*>(std::memcpy(room_ + used_, first_name, size));
             used_ += size;
         }
         finding.read = true;

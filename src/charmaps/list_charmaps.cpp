@@ -44,8 +44,8 @@ static std::vector<charmap_job*> undone(std::vector<charmap_job>& jobs)
 
 // Reads what is left with one window in this process, as the only holder
 // of charmaps.
-static window_end read_charmaps_alone(const char* directory,
-                                      std::span<charmap_job* const> jobs, std::size_t ahead)
+static window_end read_charmaps_alone(const char* directory, std::span<charmap_job* const> jobs,
+                                      std::size_t ahead)
 {
     charmap_queue queue(jobs);
     charmap_window window(directory, queue, ahead, true);

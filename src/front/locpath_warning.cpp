@@ -59,7 +59,8 @@ void warn_locpath()
     if (value == nullptr)
         return;
     if (heap_block<char> escaped{escape_locpath(value)}) {
-        fprintf(stderr, translate("warning: The LOCPATH variable is set to \"%s\"\n"), escaped.get());
+        fprintf(stderr, translate("warning: The LOCPATH variable is set to \"%s\"\n"),
+                escaped.get());
         return;
     }
     static const char fallback[] = "warning: The LOCPATH variable is set\n";

@@ -25,13 +25,13 @@ static const struct argp_option option_table[] = {
 };
 
 const struct argp option_parser = {
-    option_table,
-    parse_option,
-    "NAME\n[-a|-m]",
-    "Get locale-specific information.",
-    nullptr,
-    filter_help,
-    nullptr,
+    option_table,                        // options
+    parse_option,                        // parser
+    "NAME\n[-a|-m]",                     // operand lines of the usage
+    "Get locale-specific information.",  // documentation
+    nullptr,                             // child parsers
+    filter_help,                         // help filter
+    nullptr,                             // message domain: the current one
 };
 
 extern "C" {
@@ -42,21 +42,11 @@ void (*argp_program_version_hook)(FILE*, struct argp_state*) = show_version;
 error_t parse_option(int key, char*, struct argp_state*)
 {
     switch (key) {
-    case 'a':
-        opt_all_locales = 1;
-        return 0;
-    case 'm':
-        opt_charmaps = 1;
-        return 0;
-    case 'c':
-        opt_category_name = 1;
-        return 0;
-    case 'k':
-        opt_keyword_name = 1;
-        return 0;
-    case 'v':
-        opt_verbose = 1;
-        return 0;
+    case 'a': opt_all_locales = 1; return 0;
+    case 'm': opt_charmaps = 1; return 0;
+    case 'c': opt_category_name = 1; return 0;
+    case 'k': opt_keyword_name = 1; return 0;
+    case 'v': opt_verbose = 1; return 0;
     default:
         // Operands are left unconsumed, so parsing stops at the first one.
         return ARGP_ERR_UNKNOWN;

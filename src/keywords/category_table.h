@@ -6,14 +6,14 @@
 #include <langinfo.h>
 
 enum value_kind {
-    vk_string = 1,       // one NUL-terminated string
-    vk_string_series,    // upper_bound consecutive string items
-    vk_byte,             // a string whose first byte is a signed number
-    vk_byte_string,      // a string of signed 8-bit numbers
-    vk_integer,          // the integer itself, delivered in place of the pointer
-    vk_packed_strings,   // strings stored one after another
-    vk_integer_array,    // a pointer to upper_bound signed 32-bit integers
-    vk_wide,             // wide data: never printed
+    vk_string = 1,      // one NUL-terminated string
+    vk_string_series,   // upper_bound consecutive string items
+    vk_byte,            // a string whose first byte is a signed number
+    vk_byte_string,     // a string of signed 8-bit numbers
+    vk_integer,         // the integer itself, delivered in place of the pointer
+    vk_packed_strings,  // strings stored one after another
+    vk_integer_array,   // a pointer to upper_bound signed 32-bit integers
+    vk_wide,            // wide data: never printed
     vk_wide_series,
     vk_wide_packed,
 };

@@ -112,8 +112,7 @@ void print_keyword_value(const keyword_desc& row)
     case vk_integer_array: print_integer_array(row); break;
     case vk_wide:
     case vk_wide_series:
-    case vk_wide_packed:
-        break;
+    case vk_wide_packed: break;
     }
 }
 

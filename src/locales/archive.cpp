@@ -9,11 +9,11 @@
 #include <optional>
 #include <sys/stat.h>
 
-#include "support/option_flags.h"
 #include "locales/category_summaries.h"
 #include "support/alloc.h"
 #include "support/heap_block.h"
 #include "support/memory_mapping.h"
+#include "support/option_flags.h"
 #include "support/unique_fd.h"
 
 namespace {

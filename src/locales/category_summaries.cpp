@@ -7,8 +7,8 @@ namespace {
 
 // Items 0 to 13 of LC_IDENTIFICATION, in item order.
 const char* const identification_labels[] = {
-    "title",    "source",   "address",  "contact",  "email",       "telephone",    "fax",
-    "language", "territory", "audience", "application", "abbreviation", "revision", "date",
+    "title",    "source",    "address",  "contact",     "email",        "telephone", "fax",
+    "language", "territory", "audience", "application", "abbreviation", "revision",  "date",
 };
 
 constexpr std::uint32_t ctype_charmap_item = 14;

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "support/option_flags.h"
 #include "locales/archive.h"
 #include "locales/locale_aliases.h"
 #include "locales/locale_directories.h"
 #include "support/name_set.h"
+#include "support/option_flags.h"
 
 // The set and its names are left for the process exit; they are held here so
 // that they stay reachable until then. The pointer is volatile because
@@ -26,8 +26,7 @@ void list_locales(const data_paths& paths)
     std::memset(separator_line, '-', sizeof separator_line - 1);
     separator_line[sizeof separator_line - 1] = '\0';
 
-    bool block_printed =
-        list_archive_locales(paths.archive_path, names, separator_line) != 0;
+    bool block_printed = list_archive_locales(paths.archive_path, names, separator_line) != 0;
     list_directory_locales(paths.locale_dir, names, separator_line, block_printed);
     add_locale_aliases(paths.alias_path_list, names);
 

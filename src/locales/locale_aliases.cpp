@@ -10,11 +10,11 @@
 #include <stdio_ext.h>
 #include <string>
 
-#include "support/option_flags.h"
 #include "support/alloc.h"
 #include "support/file_stream.h"
 #include "support/heap_block.h"
 #include "support/messages.h"
+#include "support/option_flags.h"
 
 namespace {
 
@@ -23,10 +23,7 @@ namespace {
 // discarded, not assembled.
 constexpr int line_buffer_size = 8192;
 
-bool is_white(char c)
-{
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
+bool is_white(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 // Reads the next piece of a line into buffer and says whether it held the
 // line's newline. The buffer is filled with a non-zero byte first, so that

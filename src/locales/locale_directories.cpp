@@ -7,10 +7,10 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "support/option_flags.h"
 #include "locales/category_summaries.h"
 #include "support/alloc.h"
 #include "support/memory_mapping.h"
+#include "support/option_flags.h"
 #include "support/scandir_list.h"
 #include "support/unique_fd.h"
 

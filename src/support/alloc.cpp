@@ -57,12 +57,6 @@ void exit_if_out_of_memory(int error_number)
         exit_memory_exhausted();
 }
 
-static void new_handler_exhausted()
-{
-    exit_memory_exhausted();
-}
+static void new_handler_exhausted() { exit_memory_exhausted(); }
 
-void install_memory_exhausted_handler()
-{
-    std::set_new_handler(new_handler_exhausted);
-}
+void install_memory_exhausted_handler() { std::set_new_handler(new_handler_exhausted); }

@@ -81,13 +81,7 @@ const data_paths& default_data_paths()
     return paths;
 }
 
-std::size_t charmap_lookahead_window(std::size_t fixed_default)
-{
-    return fixed_default;
-}
+std::size_t charmap_lookahead_window(std::size_t fixed_default) { return fixed_default; }
 
-std::size_t charmap_worker_count(std::size_t fixed_default)
-{
-    return fixed_default;
-}
+std::size_t charmap_worker_count(std::size_t fixed_default) { return fixed_default; }
 #endif

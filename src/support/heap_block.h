@@ -10,5 +10,4 @@ struct heap_block_deleter {
     void operator()(void* block) const { std::free(block); }
 };
 
-template <typename T>
-using heap_block = std::unique_ptr<T, heap_block_deleter>;
+template <typename T> using heap_block = std::unique_ptr<T, heap_block_deleter>;

@@ -31,10 +31,7 @@ void name_set::add_copy(const char* name)
         free(copy);
 }
 
-name_set::~name_set()
-{
-    tdestroy(root_, free);
-}
+name_set::~name_set() { tdestroy(root_, free); }
 
 bool name_set::contains(const char* name) const
 {

@@ -19,7 +19,10 @@ public:
     const posix_spawn_file_actions_t* get() const { return &actions_; }
 
     // Each returns 0 or an error number, like the calls they wrap.
-    int add_dup2(int fd, int new_fd) { return posix_spawn_file_actions_adddup2(&actions_, fd, new_fd); }
+    int add_dup2(int fd, int new_fd)
+    {
+        return posix_spawn_file_actions_adddup2(&actions_, fd, new_fd);
+    }
     int add_close(int fd) { return posix_spawn_file_actions_addclose(&actions_, fd); }
 
 private:

@@ -56,7 +56,4 @@ static void close_stdout()
     }
 }
 
-void check_stdout_at_exit()
-{
-    atexit(close_stdout);
-}
+void check_stdout_at_exit() { atexit(close_stdout); }

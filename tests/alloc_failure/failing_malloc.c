@@ -48,20 +48,14 @@ static int should_fail(void)
     return 1;
 }
 
-void* malloc(size_t size)
-{
-    return should_fail() ? NULL : __libc_malloc(size);
-}
+void* malloc(size_t size) { return should_fail() ? NULL : __libc_malloc(size); }
 
 void* calloc(size_t count_, size_t size)
 {
     return should_fail() ? NULL : __libc_calloc(count_, size);
 }
 
-void* realloc(void* ptr, size_t size)
-{
-    return should_fail() ? NULL : __libc_realloc(ptr, size);
-}
+void* realloc(void* ptr, size_t size) { return should_fail() ? NULL : __libc_realloc(ptr, size); }
 
 void* memalign(size_t alignment, size_t size)
 {

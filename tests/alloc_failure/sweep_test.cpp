@@ -24,13 +24,14 @@ struct sweep_case {
 };
 
 struct sweep_outcome {
-    int points = 0;               // failure points tried
+    int points = 0;  // failure points tried
     bool saw_locpath_fallback = false;
 };
 
 bool ends_with(const std::string& text, const std::string& tail)
 {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    return text.size() >= tail.size()
+           && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 int occurrences(const std::string& text, const std::string& word)
@@ -105,7 +106,8 @@ sweep_outcome sweep(const std::string& binary, const sweep_case& c)
         // category it could not set, and goes on with the "C" locale there.
         // (The C library does not always keep ENOMEM as the reason.)
         bool setlocale_failed = failed.status == normal.status
-                                && occurrences(failed.err, "to default locale") > occurrences(normal.err, "to default locale")
+                                && occurrences(failed.err, "to default locale")
+                                       > occurrences(normal.err, "to default locale")
                                 && (failed.out.empty() || failed.out.back() == '\n');
         // Without memory for the escaped text, the LOCPATH warning falls
         // back to its short form.
@@ -114,7 +116,8 @@ sweep_outcome sweep(const std::string& binary, const sweep_case& c)
         std::string expected_err = normal.err;
         auto warning_at = expected_err.find(full_warning);
         bool fallback = false;
-        if (warning_at != std::string::npos && failed.err.find(short_warning) != std::string::npos) {
+        if (warning_at != std::string::npos
+            && failed.err.find(short_warning) != std::string::npos) {
             auto end = expected_err.find('\n', warning_at);
             expected_err.replace(warning_at, end + 1 - warning_at, short_warning);
             fallback = failed.status == normal.status && failed.out == normal.out
@@ -122,7 +125,8 @@ sweep_outcome sweep(const std::string& binary, const sweep_case& c)
             outcome.saw_locpath_fallback |= fallback;
         }
         EXPECT_TRUE(same || exhausted || setlocale_failed || fallback)
-            << c.name << ": allocation " << point << " failed and the run neither matched the normal one nor ended with "
+            << c.name << ": allocation " << point
+            << " failed and the run neither matched the normal one nor ended with "
             << "\"memory exhausted\"" << failed;
         if (!(same || exhausted || setlocale_failed || fallback) || point > 20000)
             break;
@@ -136,7 +140,8 @@ TEST(allocation_failure, environment_report_and_keyword_queries_fail_cleanly)
 {
     std::vector<sweep_case> cases = {
         {"environment report", {}, {"LANG=xx_XX.UTF-8", "LC_TIME=a b;c"}},
-        {"keyword query", {"-c", "-k", "LC_TIME", "charmap", "conversion_rate"},
+        {"keyword query",
+         {"-c", "-k", "LC_TIME", "charmap", "conversion_rate"},
          {"LOCPATH=" + test_locale_dir(), "LC_ALL=tst_AA.TEST-8"}},
     };
     for (const auto& c : cases)
@@ -145,11 +150,12 @@ TEST(allocation_failure, environment_report_and_keyword_queries_fail_cleanly)
 
 TEST(allocation_failure, locpath_warning_falls_back_to_its_short_form)
 {
-    sweep_case c{"LOCPATH warning", {"-k", "decimal_point"},
+    sweep_case c{"LOCPATH warning",
+                 {"-k", "decimal_point"},
                  {"LOCPATH=/no/such\tdir", "LC_ALL=xx_XX.UTF-8"}};
     sweep_outcome outcome = sweep(locale_binary(), c);
-    EXPECT_TRUE(outcome.saw_locpath_fallback)
-        << "no failure point made the warning fall back to \"warning: The LOCPATH variable is set\"";
+    EXPECT_TRUE(outcome.saw_locpath_fallback) << "no failure point made the warning fall back to "
+                                                 "\"warning: The LOCPATH variable is set\"";
 }
 
 // A tree with archive locales, directory locales and aliases, and charmaps
@@ -163,21 +169,26 @@ protected:
                    write_archive({simple_archive_locale("de_DE.utf8", "German", "UTF-8"),
                                   simple_archive_locale("fr_FR.utf8", "French", "ISO-8859-1")})
                        .bytes);
-        write_file(locale_dir + "/nl_NL.utf8/LC_IDENTIFICATION",
-                   identification_data({"Dutch", "tests", "", "", "", "", "", "Dutch", "Netherlands"}));
+        write_file(
+            locale_dir + "/nl_NL.utf8/LC_IDENTIFICATION",
+            identification_data({"Dutch", "tests", "", "", "", "", "", "Dutch", "Netherlands"}));
         write_file(locale_dir + "/nl_NL.utf8/LC_CTYPE", ctype_data("UTF-8"));
         write_file(locale_dir + "/sv_SE.utf8/LC_IDENTIFICATION", identification_data({"Swedish"}));
         write_file(root_ / "usr/share/locale/locale.alias",
                    "# aliases\ngerman de_DE.utf8\ndutch nl_NL.utf8\nnowhere xx_XX\n");
         std::string charmaps = fixture_charmap_dir(root_.path());
         write_file(charmaps + "/PLAIN", charmap_text({"<code_set_name> PLAIN-SET", "% alias P"}));
-        write_compressed(charmaps + "/ZIPPED", charmap_text({"<code_set_name> ZIPPED-SET"}), "gzip");
-        write_compressed(charmaps + "/BZIPPED", charmap_text({"% alias BZ", "<code_set_name> B"}), "bzip2");
+        write_compressed(charmaps + "/ZIPPED", charmap_text({"<code_set_name> ZIPPED-SET"}),
+                         "gzip");
+        write_compressed(charmaps + "/BZIPPED", charmap_text({"% alias BZ", "<code_set_name> B"}),
+                         "bzip2");
     }
 
     sweep_case listing(const std::string& name, std::vector<std::string> args)
     {
-        return {name, std::move(args), {"LOCALE_FIXTURE_ROOT=" + root_.path(), "PATH=/usr/bin:/bin"}};
+        return {name,
+                std::move(args),
+                {"LOCALE_FIXTURE_ROOT=" + root_.path(), "PATH=/usr/bin:/bin"}};
     }
 
     temp_dir root_;

@@ -68,22 +68,24 @@ const forms_case forms_cases[] = {
     {"plain alone", true, false, false, forms_case::regular, forms_case::gz_regular, form::plain},
     {"gz alone", false, true, false, forms_case::regular, forms_case::gz_regular, form::gzip},
     {"bz2 alone", false, false, true, forms_case::regular, forms_case::gz_regular, form::bzip2},
-    {"plain beside gz", true, true, false, forms_case::regular, forms_case::gz_regular, form::plain},
-    {"plain beside both", true, true, true, forms_case::regular, forms_case::gz_regular, form::plain},
+    {"plain beside gz", true, true, false, forms_case::regular, forms_case::gz_regular,
+     form::plain},
+    {"plain beside both", true, true, true, forms_case::regular, forms_case::gz_regular,
+     form::plain},
     {"gz beside bz2", false, true, true, forms_case::regular, forms_case::gz_regular, form::gzip},
-    {"unopenable plain beside gz", true, true, false, forms_case::self_loop,
-     forms_case::gz_regular, form::gzip},
+    {"unopenable plain beside gz", true, true, false, forms_case::self_loop, forms_case::gz_regular,
+     form::gzip},
     {"directory as plain beside gz", true, true, false, forms_case::directory,
      forms_case::gz_regular, form::gzip},
     {"FIFO as plain beside gz", true, true, false, forms_case::fifo, forms_case::gz_regular,
      form::gzip},
-    {"directory as gz beside bz2", false, true, true, forms_case::regular,
-     forms_case::gz_directory, form::bzip2},
+    {"directory as gz beside bz2", false, true, true, forms_case::regular, forms_case::gz_directory,
+     form::bzip2},
     {"FIFO as gz beside bz2", false, true, true, forms_case::regular, forms_case::gz_fifo,
      form::bzip2},
     {"nothing", false, false, false, forms_case::regular, forms_case::gz_regular, form::none},
-    {"only a directory as gz", false, true, false, forms_case::regular,
-     forms_case::gz_directory, form::none},
+    {"only a directory as gz", false, true, false, forms_case::regular, forms_case::gz_directory,
+     form::none},
 };
 
 const char* const plain_text = "<code_set_name> PLAIN\nCHARMAP\n";
@@ -103,7 +105,8 @@ void build_forms(const temp_dir& dir, const forms_case& c)
     }
     if (c.gz) {
         switch (c.gz_kind) {
-        case forms_case::gz_regular: write_compressed(dir / "gz/CM", gzip_text, "gzip");
+        case forms_case::gz_regular:
+            write_compressed(dir / "gz/CM", gzip_text, "gzip");
             ASSERT_EQ(rename((dir / "gz/CM.gz").c_str(), (base + ".gz").c_str()), 0);
             break;
         case forms_case::gz_directory: make_dirs(base + ".gz"); break;
@@ -243,7 +246,8 @@ TEST(charmap_file, decompressor_closed_early_ends_by_sigpipe_even_if_we_ignore_o
     large_compressed(dir, "BIG", "gzip");
     large_compressed(dir, "BIG2", "bzip2");
 
-    struct sigaction ignore {}, old_action {};
+    struct sigaction ignore {
+    }, old_action{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &old_action);
     for (const char* name : {"BIG", "BIG2"}) {

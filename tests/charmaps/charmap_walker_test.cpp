@@ -69,10 +69,10 @@ TEST(charmap_walker, removes_one_case_sensitive_compression_suffix)
         const char* entry;
         const char* yielded;
     } cases[] = {
-        {"UTF-8.gz", "UTF-8"},  {"KOI8-R.bz2", "KOI8-R"}, {"a.gz", "a"},
-        {"x.bz2", "x"},         {"x.tar.gz", "x.tar"},    {"y.gz.bz2", "y.gz"},
-        {".gz", ".gz"},         {".bz2", ".bz2"},         {"X.GZ", "X.GZ"},
-        {"X.Z", "X.Z"},         {".notes", ".notes"},     {"z.bz2.gz", "z.bz2"},
+        {"UTF-8.gz", "UTF-8"}, {"KOI8-R.bz2", "KOI8-R"}, {"a.gz", "a"},
+        {"x.bz2", "x"},        {"x.tar.gz", "x.tar"},    {"y.gz.bz2", "y.gz"},
+        {".gz", ".gz"},        {".bz2", ".bz2"},         {"X.GZ", "X.GZ"},
+        {"X.Z", "X.Z"},        {".notes", ".notes"},     {"z.bz2.gz", "z.bz2"},
         {"plain", "plain"},
     };
     temp_dir dir;

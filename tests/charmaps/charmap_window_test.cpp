@@ -157,7 +157,7 @@ TEST(charmap_window, read_charmaps_records_the_first_name_of_every_charmap)
     const struct {
         const char* name;
         const char* first;
-    } cases[] = {{"PLAIN", "P1"}, {"GZ", "G1"},       {"BZ", "B1"},
+    } cases[] = {{"PLAIN", "P1"}, {"GZ", "G1"},     {"BZ", "B1"},
                  {"MISSING", ""}, {"NAMELESS", ""}, {"GARBAGE", ""}};
     std::vector<charmap_job> jobs(std::size(cases));
     std::vector<charmap_job*> pointers;

@@ -53,9 +53,9 @@ struct mixed_tree {
     {
         make_dirs(dir);
         // Compressed, declaring its own name and aliases: listed once.
-        write_compressed(dir + "/KOI8-R", charmap_text({"<code_set_name> KOI8-R",
-                                                         "% alias CSKOI8R", "% alias KOI8"}),
-                         "gzip");
+        write_compressed(
+            dir + "/KOI8-R",
+            charmap_text({"<code_set_name> KOI8-R", "% alias CSKOI8R", "% alias KOI8"}), "gzip");
         // Plain, declaring another name: both are listed.
         write_file(dir + "/X", charmap_text({"<code_set_name> Y"}));
         // The first header name is an alias: it is listed, the code set not.
@@ -77,8 +77,8 @@ struct mixed_tree {
         make_symlink("MISSING", dir + "/DANGLING");
         // A link to a charmap counts under the link's name.
         make_symlink("KOI8-R.gz", dir + "/LINKED.gz");
-        expected = {"KOI8-R", "X",     "Y",         "ALIAS_FIRST", "FIRST_ALIAS", "BOTH",
-                    "FROM_PLAIN", "SHARES", "EMPTY", "NAMELESS", "LATE", "LINKED"};
+        expected = {"KOI8-R",     "X",      "Y",     "ALIAS_FIRST", "FIRST_ALIAS", "BOTH",
+                    "FROM_PLAIN", "SHARES", "EMPTY", "NAMELESS",    "LATE",        "LINKED"};
     }
 };
 
@@ -100,8 +100,8 @@ TEST(list_charmaps, byte_order_whatever_the_locale_says)
         write_file(dir + "/" + name, "");
     // The test locale gives every character the same weight, so a listing
     // that followed its collation would fold all of these into one line.
-    const std::string expected = lines(std::vector<std::string>{
-        "0", "A", "Ab", "B", "a", "a-b", "a.b", "ab", "b", "\xc3\xa9"});
+    const std::string expected = lines(
+        std::vector<std::string>{"0", "A", "Ab", "B", "a", "a-b", "a.b", "ab", "b", "\xc3\xa9"});
     const std::string locpath = "LOCPATH=" + test_locale_dir();
     const std::vector<std::string> envs[] = {
         {locpath, "LC_ALL=tst_AA.TEST-8"},
@@ -366,8 +366,7 @@ held_listing hold_listing_at_print(const std::string& root, const listing_switch
         held.result.out.append(buffer, static_cast<std::size_t>(got));
     close(out[0]);
     int status;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     held.result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     held.result.err = read_file(root + "/stderr");
     return held;

@@ -38,8 +38,8 @@ __attribute__((constructor)) static void read_settings(void)
         fail_errno = (int)strtol(number, NULL, 10);
     if (path != NULL && strlen(path) < sizeof marker)
         strcpy(marker, path);
-    void* shared = mmap(NULL, sizeof *calls_made, PROT_READ | PROT_WRITE,
-                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    void* shared =
+        mmap(NULL, sizeof *calls_made, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (shared != MAP_FAILED)
         calls_made = shared;
     else
@@ -51,10 +51,7 @@ __attribute__((constructor)) static void read_settings(void)
     unsetenv("LD_PRELOAD");
 }
 
-static void* next_definition(const char* name)
-{
-    return dlsym(RTLD_NEXT, name);
-}
+static void* next_definition(const char* name) { return dlsym(RTLD_NEXT, name); }
 
 /* True when this call of `name` is the one to fail. */
 static int should_fail(const char* name)
@@ -131,8 +128,7 @@ int posix_spawnp(pid_t* pid, const char* file, const posix_spawn_file_actions_t*
 {
     if (should_fail("posix_spawnp"))
         return fail_errno;
-    int (*real)(pid_t*, const char*, const posix_spawn_file_actions_t*,
-                const posix_spawnattr_t*, char* const[], char* const[])
-        = next_definition("posix_spawnp");
+    int (*real)(pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*,
+                char* const[], char* const[]) = next_definition("posix_spawnp");
     return real(pid, file, actions, attributes, argv, envp);
 }

@@ -62,18 +62,16 @@ struct limits_tree {
         fs::permissions(root.path(), readable);
         for (const auto& entry : fs::recursive_directory_iterator(root.path()))
             fs::permissions(entry.path(), entry.is_directory() ? readable
-                                                               : readable & ~(fs::perms::owner_exec
-                                                                              | fs::perms::group_exec
-                                                                              | fs::perms::others_exec));
+                                                               : readable
+                                                                     & ~(fs::perms::owner_exec
+                                                                         | fs::perms::group_exec
+                                                                         | fs::perms::others_exec));
     }
 };
 
 // Makes this test process the reaper of whatever its children leave
 // behind, so that a listing's orphans come to it.
-inline void adopt_orphans()
-{
-    prctl(PR_SET_CHILD_SUBREAPER, 1);
-}
+inline void adopt_orphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
 
 // How many processes a finished run left behind (running or ended), reaping
 // the ended ones; 0 when it left none.

@@ -118,11 +118,10 @@ std::string binary_for(uid_t id, const limits_tree& tree)
     std::string copy = tree.root / "locale_fixture";
     std::filesystem::copy_file(fixture_binary(), copy,
                                std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::permissions(copy, std::filesystem::perms::owner_all
-                                           | std::filesystem::perms::group_read
-                                           | std::filesystem::perms::group_exec
-                                           | std::filesystem::perms::others_read
-                                           | std::filesystem::perms::others_exec);
+    std::filesystem::permissions(
+        copy, std::filesystem::perms::owner_all | std::filesystem::perms::group_read
+                  | std::filesystem::perms::group_exec | std::filesystem::perms::others_read
+                  | std::filesystem::perms::others_exec);
     return copy;
 }
 

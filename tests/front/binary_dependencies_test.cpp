@@ -58,7 +58,8 @@ TEST(binary_dependencies, only_the_c_library_is_needed)
     ASSERT_FALSE(needed.empty()) << *dynamic;
     for (const std::string& library : needed)
         EXPECT_TRUE(library == "libc.so.6" || library.rfind("ld-linux", 0) == 0)
-            << library << " is needed:\n" << *dynamic;
+            << library << " is needed:\n"
+            << *dynamic;
 }
 
 TEST(binary_hardening, position_independent_with_relocations_read_only_after_start_up)
@@ -92,13 +93,14 @@ TEST(binary_hardening, stack_protector_and_fortified_calls_are_compiled_in)
     // The checked variants of the C library calls that the program makes
     // with buffers of known size.
     EXPECT_TRUE(contains(*symbols, R"(\b__(memcpy|printf|fprintf|vasprintf|asprintf)_chk\b)"))
-        << "no fortified C library calls:\n" << *symbols;
+        << "no fortified C library calls:\n"
+        << *symbols;
 }
 
 TEST(binary_hardening, control_flow_and_stack_clash_protection_in_the_code)
 {
-    std::optional<std::string> main_code = inspect_binary({"objdump", "-d", "--no-show-raw-insn",
-                                                           "--disassemble=main"});
+    std::optional<std::string> main_code =
+        inspect_binary({"objdump", "-d", "--no-show-raw-insn", "--disassemble=main"});
     std::optional<std::string> all_code = inspect_binary({"objdump", "-d", "--no-show-raw-insn"});
     if (!main_code || !all_code)
         GTEST_SKIP() << "objdump is not installed";

@@ -29,16 +29,14 @@ std::string assignment(const std::string& name, const std::string& value, bool q
 }
 
 const std::vector<std::string> category_names{
-    "LC_CTYPE",   "LC_NUMERIC", "LC_TIME",      "LC_COLLATE",     "LC_MONETARY",
-    "LC_MESSAGES", "LC_PAPER",  "LC_NAME",      "LC_ADDRESS",     "LC_TELEPHONE",
-    "LC_MEASUREMENT", "LC_IDENTIFICATION",
+    "LC_CTYPE", "LC_NUMERIC", "LC_TIME",    "LC_COLLATE",   "LC_MONETARY",    "LC_MESSAGES",
+    "LC_PAPER", "LC_NAME",    "LC_ADDRESS", "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION",
 };
 
 // The expected report: the LANG line, the twelve category lines (each the
 // default unless overridden) and the LC_ALL line, all written out in full.
 std::string report(const std::string& lang_line, const std::string& category_default,
-                   const std::map<std::string, std::string>& overrides,
-                   const std::string& all_line)
+                   const std::map<std::string, std::string>& overrides, const std::string& all_line)
 {
     std::string text = "LANG=" + lang_line + "\n";
     for (const std::string& name : category_names) {
@@ -72,39 +70,41 @@ TEST_P(assignment_escaping, writes_the_value_as_the_shell_reads_it)
     EXPECT_EQ(assignment("NAME", c.value, c.quoted), "NAME=" + c.expected + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    unquoted, assignment_escaping,
-    testing::Values(
-        // every shell metacharacter outside quotes gets one backslash
-        escape_case{"~", false, "\\~"}, escape_case{"|", false, "\\|"},
-        escape_case{"&", false, "\\&"}, escape_case{";", false, "\\;"},
-        escape_case{"<", false, "\\<"}, escape_case{">", false, "\\>"},
-        escape_case{"(", false, "\\("}, escape_case{")", false, "\\)"},
-        escape_case{"$", false, "\\$"}, escape_case{"`", false, "\\`"},
-        escape_case{"\\", false, "\\\\"}, escape_case{"\"", false, "\\\""},
-        escape_case{"'", false, "\\'"}, escape_case{" ", false, "\\ "},
-        escape_case{"\t", false, "\\\t"}, escape_case{"\n", false, "\\\n"},
-        // plain values, and bytes that are not metacharacters, as they are
-        escape_case{"", false, ""}, escape_case{"de_DE.UTF-8@euro", false, "de_DE.UTF-8@euro"},
-        escape_case{"*?[]#=%!{}^", false, "*?[]#=%!{}^"},
-        escape_case{"\x01\x1b\r\x7f", false, "\x01\x1b\r\x7f"},
-        escape_case{"\xc3\xa9\xff\x80", false, "\xc3\xa9\xff\x80"},
-        // runs between escapes, and escapes next to each other
-        escape_case{"a b;c'd", false, "a\\ b\\;c\\'d"}, escape_case{";;", false, "\\;\\;"},
-        escape_case{"x;", false, "x\\;"}, escape_case{";x", false, "\\;x"},
-        escape_case{"a\nb", false, "a\\\nb"}));
+INSTANTIATE_TEST_SUITE_P(unquoted, assignment_escaping,
+                         testing::Values(
+                             // every shell metacharacter outside quotes gets one backslash
+                             escape_case{"~", false, "\\~"}, escape_case{"|", false, "\\|"},
+                             escape_case{"&", false, "\\&"}, escape_case{";", false, "\\;"},
+                             escape_case{"<", false, "\\<"}, escape_case{">", false, "\\>"},
+                             escape_case{"(", false, "\\("}, escape_case{")", false, "\\)"},
+                             escape_case{"$", false, "\\$"}, escape_case{"`", false, "\\`"},
+                             escape_case{"\\", false, "\\\\"}, escape_case{"\"", false, "\\\""},
+                             escape_case{"'", false, "\\'"}, escape_case{" ", false, "\\ "},
+                             escape_case{"\t", false, "\\\t"}, escape_case{"\n", false, "\\\n"},
+                             // plain values, and bytes that are not metacharacters, as they are
+                             escape_case{"", false, ""},
+                             escape_case{"de_DE.UTF-8@euro", false, "de_DE.UTF-8@euro"},
+                             escape_case{"*?[]#=%!{}^", false, "*?[]#=%!{}^"},
+                             escape_case{"\x01\x1b\r\x7f", false, "\x01\x1b\r\x7f"},
+                             escape_case{"\xc3\xa9\xff\x80", false, "\xc3\xa9\xff\x80"},
+                             // runs between escapes, and escapes next to each other
+                             escape_case{"a b;c'd", false, "a\\ b\\;c\\'d"},
+                             escape_case{";;", false, "\\;\\;"}, escape_case{"x;", false, "x\\;"},
+                             escape_case{";x", false, "\\;x"},
+                             escape_case{"a\nb", false, "a\\\nb"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    quoted, assignment_escaping,
-    testing::Values(
-        // inside double quotes only $ ` " \ need a backslash
-        escape_case{"$", true, "\"\\$\""}, escape_case{"`", true, "\"\\`\""},
-        escape_case{"\"", true, "\"\\\"\""}, escape_case{"\\", true, "\"\\\\\""},
-        escape_case{"~|&;<>() '\t\n", true, "\"~|&;<>() '\t\n\""},
-        escape_case{"", true, "\"\""}, escape_case{"POSIX", true, "\"POSIX\""},
-        escape_case{"\x01\xe9\xff", true, "\"\x01\xe9\xff\""},
-        escape_case{"a$b`c\"d\\e", true, "\"a\\$b\\`c\\\"d\\\\e\""},
-        escape_case{"x\\", true, "\"x\\\\\""}, escape_case{"$$", true, "\"\\$\\$\""}));
+INSTANTIATE_TEST_SUITE_P(quoted, assignment_escaping,
+                         testing::Values(
+                             // inside double quotes only $ ` " \ need a backslash
+                             escape_case{"$", true, "\"\\$\""}, escape_case{"`", true, "\"\\`\""},
+                             escape_case{"\"", true, "\"\\\"\""},
+                             escape_case{"\\", true, "\"\\\\\""},
+                             escape_case{"~|&;<>() '\t\n", true, "\"~|&;<>() '\t\n\""},
+                             escape_case{"", true, "\"\""}, escape_case{"POSIX", true, "\"POSIX\""},
+                             escape_case{"\x01\xe9\xff", true, "\"\x01\xe9\xff\""},
+                             escape_case{"a$b`c\"d\\e", true, "\"a\\$b\\`c\\\"d\\\\e\""},
+                             escape_case{"x\\", true, "\"x\\\\\""},
+                             escape_case{"$$", true, "\"\\$\\$\""}));
 
 TEST(assignment_escaping, long_value_is_written_whole)
 {
@@ -176,28 +176,28 @@ INSTANTIATE_TEST_SUITE_P(
                          {"LC_ALL=", "LC_IDENTIFICATION=id_ID"},
                          report("", "\"POSIX\"", {{"LC_IDENTIFICATION", "id_ID"}}, "")},
         environment_case{"every_category_its_own", all_twelve_env(), all_twelve_own()},
-        environment_case{"metacharacters_escaped_outside_quotes_only",
-                         {"LANG=a b;c'd|e&f<g>h(i)j~"},
-                         report("a\\ b\\;c\\'d\\|e\\&f\\<g\\>h\\(i\\)j\\~",
-                                "\"a b;c'd|e&f<g>h(i)j~\"", {}, "")},
+        environment_case{
+            "metacharacters_escaped_outside_quotes_only",
+            {"LANG=a b;c'd|e&f<g>h(i)j~"},
+            report("a\\ b\\;c\\'d\\|e\\&f\\<g\\>h\\(i\\)j\\~", "\"a b;c'd|e&f<g>h(i)j~\"", {}, "")},
         environment_case{"expansion_characters_escaped_in_both_forms",
                          {"LANG=$x`y\"z\\"},
                          report("\\$x\\`y\\\"z\\\\", "\"\\$x\\`y\\\"z\\\\\"", {}, "")},
         environment_case{"newline_and_tab",
                          {"LC_CTYPE=a\nb", "LC_ALL=", "LANG=t\tu"},
                          report("t\\\tu", "\"t\tu\"", {{"LC_CTYPE", "a\\\nb"}}, "")},
-        environment_case{"newline_in_lc_all",
-                         {"LC_ALL=x\ny"}, report("", "\"x\ny\"", {}, "x\\\ny")},
+        environment_case{
+            "newline_in_lc_all", {"LC_ALL=x\ny"}, report("", "\"x\ny\"", {}, "x\\\ny")},
         environment_case{"control_and_high_bytes_unchanged",
                          {"LANG=\x01\x1b\x7f\xe9\xff", "LC_PAPER=\xc3("},
                          report("\x01\x1b\x7f\xe9\xff", "\"\x01\x1b\x7f\xe9\xff\"",
                                 {{"LC_PAPER", "\xc3\\("}}, "")},
-        environment_case{"value_ending_in_a_metacharacter",
-                         {"LC_ALL=x;"}, report("", "\"x;\"", {}, "x\\;")},
-        environment_case{"not_a_locale_is_printed_all_the_same",
-                         {"LANG=no_SUCH.locale", "LC_NAME=/etc/passwd"},
-                         report("no_SUCH.locale", "\"no_SUCH.locale\"",
-                                {{"LC_NAME", "/etc/passwd"}}, "")},
+        environment_case{
+            "value_ending_in_a_metacharacter", {"LC_ALL=x;"}, report("", "\"x;\"", {}, "x\\;")},
+        environment_case{
+            "not_a_locale_is_printed_all_the_same",
+            {"LANG=no_SUCH.locale", "LC_NAME=/etc/passwd"},
+            report("no_SUCH.locale", "\"no_SUCH.locale\"", {{"LC_NAME", "/etc/passwd"}}, "")},
         environment_case{"other_variables_do_not_matter",
                          {"LANGUAGE=fr", "LOCPATH=/nowhere", "LC_XYZ=1", "lc_all=zz"},
                          report("", "\"POSIX\"", {}, "")}),

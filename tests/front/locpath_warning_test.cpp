@@ -77,7 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
         locpath_escape_case{"\xff", "\\377"},
         // escapes in sequence and at the end of the value
         locpath_escape_case{"/a\\", "/a\\\\"}, locpath_escape_case{"x\xff", "x\\377"},
-        locpath_escape_case{"\x1b" "1", "\\0331"}, locpath_escape_case{"a\tb\nc", "a\\tb\\nc"},
+        locpath_escape_case{"\x1b"
+                            "1",
+                            "\\0331"},
+        locpath_escape_case{"a\tb\nc", "a\\tb\\nc"},
         locpath_escape_case{"caf\xc3\xa9", "caf\\303\\251"}, locpath_escape_case{"", ""}));
 
 // All 255 byte values, each alone: the named escapes, the printable bytes,
@@ -97,7 +100,8 @@ TEST(locpath_escaping, every_byte_value_has_one_form)
             expected = std::string(1, c);
         else
             expected = {'\\', static_cast<char>('0' + (byte >> 6)),
-                        static_cast<char>('0' + ((byte >> 3) & 7)), static_cast<char>('0' + (byte & 7))};
+                        static_cast<char>('0' + ((byte >> 3) & 7)),
+                        static_cast<char>('0' + (byte & 7))};
         EXPECT_EQ(escaped(std::string(1, c)), expected) << "byte " << byte;
     }
 }

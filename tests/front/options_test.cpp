@@ -21,10 +21,7 @@ std::string version_text()
 }
 
 // Position of text in haystack, or npos; for checking the order of parts.
-std::size_t at(const std::string& haystack, const std::string& text)
-{
-    return haystack.find(text);
-}
+std::size_t at(const std::string& haystack, const std::string& text) { return haystack.find(text); }
 
 // The help output with every run of blanks and newlines folded into one
 // blank: the framework wraps and aligns the texts as it sees fit.
@@ -44,7 +41,8 @@ TEST(help, lists_the_options_in_their_groups_after_the_description)
     // both usage forms
     EXPECT_TRUE(std::regex_search(out, std::regex("Usage: locale \\[OPTION\\.\\.\\.\\] NAME ")))
         << result;
-    EXPECT_TRUE(std::regex_search(out, std::regex("or: locale \\[OPTION\\.\\.\\.\\] \\[-a\\|-m\\] ")))
+    EXPECT_TRUE(
+        std::regex_search(out, std::regex("or: locale \\[OPTION\\.\\.\\.\\] \\[-a\\|-m\\] ")))
         << result;
     std::vector<std::string> in_order{
         "Get locale-specific information.",
@@ -73,8 +71,8 @@ TEST(help, lists_the_options_in_their_groups_after_the_description)
 
 TEST(help, ends_with_the_bug_report_address)
 {
-    std::string tail = std::string("For bug reporting instructions, please see:\n")
-                       + LOCALE_BUG_ADDRESS + ".\n";
+    std::string tail =
+        std::string("For bug reporting instructions, please see:\n") + LOCALE_BUG_ADDRESS + ".\n";
     for (const char* option : {"--help", "-?"}) {
         run_result result = run_locale({option});
         ASSERT_EQ(result.status, 0) << result;
@@ -86,9 +84,10 @@ TEST(help, ends_with_the_bug_report_address)
 TEST(help, short_and_long_forms_agree_and_ignore_everything_else)
 {
     run_result long_form = run_locale({"--help"});
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"-?"}, {"-a", "--help"}, {"decimal_point", "-?"},
-          {"--help", "nonsense"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-?"},
+                                                 {"-a", "--help"},
+                                                 {"decimal_point", "-?"},
+                                                 {"--help", "nonsense"}}) {
         run_result result = run_locale(args);
         EXPECT_EQ(result.status, 0) << result;
         EXPECT_EQ(result.out, long_form.out) << result;
@@ -119,9 +118,11 @@ TEST(usage, names_the_listing_options_only_in_the_second_form)
 
 TEST(version, prints_the_three_items_and_nothing_else)
 {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--version"}, {"-V"}, {"-a", "-V"}, {"--version", "nonsense"},
-          {"-ck", "--version"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--version"},
+                                                 {"-V"},
+                                                 {"-a", "-V"},
+                                                 {"--version", "nonsense"},
+                                                 {"-ck", "--version"}}) {
         run_result result = run_locale(args);
         EXPECT_EQ(result.status, 0) << result;
         EXPECT_EQ(result.out, version_text()) << result;
@@ -169,15 +170,15 @@ TEST_P(invalid_option, ends_with_the_usage_error_status_and_no_output)
         << result;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    options, invalid_option,
-    testing::Values(std::vector<std::string>{"--bogus"}, std::vector<std::string>{"-x"},
-                    std::vector<std::string>{"--verbose=3"},
-                    std::vector<std::string>{"--all-locales=yes"},
-                    std::vector<std::string>{"-kz", "decimal_point"},
-                    std::vector<std::string>{"decimal_point", "--nonsense"},
-                    // -a and -m do not rescue an invalid option
-                    std::vector<std::string>{"-a", "--bogus"},
-                    std::vector<std::string>{"--\xff\xfe"},
-                    // ambiguous between --category-name and --charmaps
-                    std::vector<std::string>{"--c"}));
+INSTANTIATE_TEST_SUITE_P(options, invalid_option,
+                         testing::Values(std::vector<std::string>{"--bogus"},
+                                         std::vector<std::string>{"-x"},
+                                         std::vector<std::string>{"--verbose=3"},
+                                         std::vector<std::string>{"--all-locales=yes"},
+                                         std::vector<std::string>{"-kz", "decimal_point"},
+                                         std::vector<std::string>{"decimal_point", "--nonsense"},
+                                         // -a and -m do not rescue an invalid option
+                                         std::vector<std::string>{"-a", "--bogus"},
+                                         std::vector<std::string>{"--\xff\xfe"},
+                                         // ambiguous between --category-name and --charmaps
+                                         std::vector<std::string>{"--c"}));

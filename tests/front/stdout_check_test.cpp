@@ -84,10 +84,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(failed_output, nothing_to_write_is_no_failure)
 {
     for (bool closed : {false, true}) {
-        run_result result = run_to(locale_binary(), {"-c", "-k"}, {}, closed, closed ? nullptr : "/dev/full");
+        run_result result =
+            run_to(locale_binary(), {"-c", "-k"}, {}, closed, closed ? nullptr : "/dev/full");
         EXPECT_EQ(result.status, 0) << (closed ? "closed" : "full") << result;
         EXPECT_EQ(result.err, "") << result;
-        result = run_to(locale_binary(), {"ctype-class"}, {}, closed, closed ? nullptr : "/dev/full");
+        result =
+            run_to(locale_binary(), {"ctype-class"}, {}, closed, closed ? nullptr : "/dev/full");
         EXPECT_EQ(result.status, 0) << (closed ? "closed" : "full") << result;
         EXPECT_EQ(result.err, "") << result;
     }
@@ -104,7 +106,8 @@ TEST(failed_output, usage_error_keeps_its_own_status)
 TEST(failed_output, unknown_name_after_lost_output_still_fails_and_says_why)
 {
     std::string unknown = std::string(locale_binary()) + ": unknown name \"nonsense\"\n";
-    run_result result = run_to(locale_binary(), {"decimal_point", "nonsense"}, {}, false, "/dev/full");
+    run_result result =
+        run_to(locale_binary(), {"decimal_point", "nonsense"}, {}, false, "/dev/full");
     EXPECT_EQ(result.status, 1) << result;
     EXPECT_EQ(result.err, unknown + write_error(locale_binary(), ENOSPC)) << result;
     result = run_to(locale_binary(), {"decimal_point", "nonsense"}, {}, true, nullptr);
@@ -116,9 +119,9 @@ TEST(written_output, reaches_a_file_unchanged_and_the_run_succeeds)
 {
     temp_dir dir;
     std::string path = dir / "out";
-    run_result result = run_to(locale_binary(), {"-c", "-k", "height", "decimal_point"},
-                               {"LOCPATH=" + test_locale_dir(), "LC_ALL=tst_AA.TEST-8"}, false,
-                               path.c_str());
+    run_result result =
+        run_to(locale_binary(), {"-c", "-k", "height", "decimal_point"},
+               {"LOCPATH=" + test_locale_dir(), "LC_ALL=tst_AA.TEST-8"}, false, path.c_str());
     EXPECT_EQ(result.status, 0) << result;
     EXPECT_EQ(result.err, "") << result;
     EXPECT_EQ(read_file(path), "LC_PAPER\nheight=297\nLC_NUMERIC\ndecimal_point=\",\"\n");

@@ -32,8 +32,8 @@ const std::string& german_locale_dir()
     static std::unique_ptr<temp_dir> dir;
     if (!dir) {
         dir = std::make_unique<temp_dir>();
-        std::string error = compile_locale(fixture_path("locales/tst_AA"), "UTF-8", dir->path(),
-                                           german);
+        std::string error =
+            compile_locale(fixture_path("locales/tst_AA"), "UTF-8", dir->path(), german);
         if (!error.empty())
             throw std::runtime_error(error);
     }
@@ -59,7 +59,8 @@ std::string under(const char* ctype, const char* messages, const std::function<s
 
 std::string tr(const char* msgid, const char* ctype = german, const char* messages = german)
 {
-    return under(ctype, messages, [msgid] { return std::string(dcgettext("libc", msgid, LC_MESSAGES)); });
+    return under(ctype, messages,
+                 [msgid] { return std::string(dcgettext("libc", msgid, LC_MESSAGES)); });
 }
 
 std::string description(int errnum, const char* ctype = german, const char* messages = german)
@@ -116,18 +117,18 @@ TEST_F(translated_messages, unknown_name)
     run_result result = run_locale({"decimal_point", "nonsense"}, env({"LANG=de_DE.UTF-8"}));
     EXPECT_EQ(result.status, 1) << result;
     EXPECT_EQ(result.out, ",\n") << result;
-    EXPECT_EQ(result.err, prefix() + format(tr("unknown name \"%s\""), "nonsense") + "\n") << result;
+    EXPECT_EQ(result.err, prefix() + format(tr("unknown name \"%s\""), "nonsense") + "\n")
+        << result;
 }
 
 TEST_F(translated_messages, default_locale_diagnostic_and_locpath_warning)
 {
     run_result result = run_locale({"-c"}, env({"LANG=de_DE.UTF-8", "LC_TIME=xx_XX.bogus"}));
     EXPECT_EQ(result.status, 0) << result;
-    EXPECT_EQ(result.err,
-              prefix() + format(tr("Cannot set %s to default locale"), "LC_ALL") + ": "
-                  + description(ENOENT) + "\n"
-                  + format(tr("warning: The LOCPATH variable is set to \"%s\"\n"),
-                           german_locale_dir()))
+    EXPECT_EQ(result.err, prefix() + format(tr("Cannot set %s to default locale"), "LC_ALL") + ": "
+                              + description(ENOENT) + "\n"
+                              + format(tr("warning: The LOCPATH variable is set to \"%s\"\n"),
+                                       german_locale_dir()))
         << result;
 }
 
@@ -135,7 +136,8 @@ TEST_F(translated_messages, default_locale_diagnostic_and_locpath_warning)
 // diagnostic is still in the untranslated texts; the later one is not.
 TEST_F(translated_messages, follow_lc_messages_as_it_is_when_printed)
 {
-    run_result result = run_locale({"-k"}, env({"LC_CTYPE=xx_XX.bogus", "LC_MESSAGES=de_DE.UTF-8"}));
+    run_result result =
+        run_locale({"-k"}, env({"LC_CTYPE=xx_XX.bogus", "LC_MESSAGES=de_DE.UTF-8"}));
     EXPECT_EQ(result.status, 0) << result;
     EXPECT_EQ(result.err,
               prefix() + "Cannot set LC_CTYPE to default locale: " + description(ENOENT, "C", "C")
@@ -152,13 +154,13 @@ TEST_F(translated_messages, help_texts_and_bug_report_line)
     run_result result = run_locale({"--help"}, env({"LANG=de_DE.UTF-8"}));
     ASSERT_EQ(result.status, 0) << result;
     for (const char* text :
-         {"Get locale-specific information.", "System information:", "Modify output format:",
-          "Write names of available locales", "Write names of available charmaps",
-          "Write names of selected categories", "Write names of selected keywords",
-          "Print more information"})
+         {"Get locale-specific information.",
+          "System information:", "Modify output format:", "Write names of available locales",
+          "Write names of available charmaps", "Write names of selected categories",
+          "Write names of selected keywords", "Print more information"})
         EXPECT_NE(folded(result.out).find(folded(tr(text))), std::string::npos) << text << result;
-    std::string tail = format(tr("For bug reporting instructions, please see:\n%s.\n"),
-                              LOCALE_BUG_ADDRESS);
+    std::string tail =
+        format(tr("For bug reporting instructions, please see:\n%s.\n"), LOCALE_BUG_ADDRESS);
     ASSERT_GE(result.out.size(), tail.size()) << result;
     EXPECT_EQ(result.out.substr(result.out.size() - tail.size()), tail) << result;
 }
@@ -182,7 +184,8 @@ TEST_F(translated_messages, write_error)
     options.stdout_path = "/dev/full";
     run_result result = run_program(argv, options);
     EXPECT_EQ(result.status, 1) << result;
-    EXPECT_EQ(result.err, prefix() + tr("write error") + ": " + description(ENOSPC) + "\n") << result;
+    EXPECT_EQ(result.err, prefix() + tr("write error") + ": " + description(ENOSPC) + "\n")
+        << result;
 }
 
 TEST_F(translated_messages, error_prefix_stays_as_it_is)
@@ -201,7 +204,8 @@ TEST_F(translated_messages, data_reports_are_not_translated)
 {
     run_result result = run_locale({"-c", "-k", "yesexpr", "d_fmt"}, env({"LANG=de_DE.UTF-8"}));
     EXPECT_EQ(result.status, 0) << result;
-    EXPECT_EQ(result.out, "LC_MESSAGES\nyesexpr=\"^[yY]\"\nLC_TIME\nd_fmt=\"%d/%m/%y\"\n") << result;
+    EXPECT_EQ(result.out, "LC_MESSAGES\nyesexpr=\"^[yY]\"\nLC_TIME\nd_fmt=\"%d/%m/%y\"\n")
+        << result;
     result = run_locale({}, env({"LANG=de_DE.UTF-8"}));
     EXPECT_EQ(result.status, 0) << result;
     EXPECT_EQ(result.out.substr(0, 32), "LANG=de_DE.UTF-8\nLC_CTYPE=\"de_DE") << result;

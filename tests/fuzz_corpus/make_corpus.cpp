@@ -35,14 +35,16 @@ int main(int argc, char** argv)
     sparse.slot_of = {3};
     sparse.empty_slot_name = "ghost";
     seed(dir, "archive_reader", "sparse_verbose",
-         std::string(1, '\1') + write_archive({simple_archive_locale("C.utf8", "C", "UTF-8")}, sparse).bytes);
+         std::string(1, '\1')
+             + write_archive({simple_archive_locale("C.utf8", "C", "UTF-8")}, sparse).bytes);
     seed(dir, "archive_reader", "header_only", std::string(1, '\1') + std::string(56, '\0'));
 
     // The summaries target takes a selector byte (bit 0: code set).
     seed(dir, "category_summaries", "identification",
-         std::string(1, '\0') + identification_data({"Title", "Source", "Address", "", "mail@example.org", "+1 555",
-                                     "", "Language", "Territory", "", "application", "abbr",
-                                     "1.0", "2026-01-01"}));
+         std::string(1, '\0')
+             + identification_data({"Title", "Source", "Address", "", "mail@example.org", "+1 555",
+                                    "", "Language", "Territory", "", "application", "abbr", "1.0",
+                                    "2026-01-01"}));
     seed(dir, "category_summaries", "codeset", std::string(1, '\1') + ctype_data("UTF-8"));
 
     seed(dir, "alias_file", "aliases",
@@ -50,8 +52,10 @@ int main(int argc, char** argv)
          "chained german\nnowhere xx_XX\n");
 
     seed(dir, "charmap_header", "code_set_then_alias",
-         "<code_set_name> KOI8-R\n<comment_char> %\n% alias CSKOI8R\n%alias KOI8\nCHARMAP\n<U0041> /x41\n");
-    seed(dir, "charmap_header", "alias_first", "\n\n% alias FIRST\n<code_set_name> SECOND\n% CHARMAP here\n");
+         "<code_set_name> KOI8-R\n<comment_char> %\n% alias CSKOI8R\n%alias KOI8\nCHARMAP\n<U0041> "
+         "/x41\n");
+    seed(dir, "charmap_header", "alias_first",
+         "\n\n% alias FIRST\n<code_set_name> SECOND\n% CHARMAP here\n");
 
     seed(dir, "env_escaping", "plain", "de_DE.UTF-8");
     seed(dir, "env_escaping", "metacharacters", "a b;c'd\"e$f`g\\h|i&j<k>l(m)n~o\tp");

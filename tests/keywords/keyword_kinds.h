@@ -9,14 +9,14 @@
 #include <vector>
 
 enum class printed_as {
-    string,         // the value as it stands
-    string_series,  // `count` consecutive items joined by ';'
-    byte,           // the first byte as a signed number
-    byte_string,    // every byte as a signed number, joined by ';'
-    integer,        // the integer delivered in place of the pointer
-    packed_strings, // up to `count` NUL-separated strings joined by ';'
-    integer_array,  // `count` 32-bit integers joined by ';'
-    nothing,        // wide data: no output at all
+    string,          // the value as it stands
+    string_series,   // `count` consecutive items joined by ';'
+    byte,            // the first byte as a signed number
+    byte_string,     // every byte as a signed number, joined by ';'
+    integer,         // the integer delivered in place of the pointer
+    packed_strings,  // up to `count` NUL-separated strings joined by ';'
+    integer_array,   // `count` 32-bit integers joined by ';'
+    nothing,         // wide data: no output at all
 };
 
 struct keyword_row {
@@ -36,10 +36,9 @@ struct category_row {
 inline const std::vector<category_row>& expected_categories()
 {
     static const std::vector<category_row> categories{
-        {0, "LC_CTYPE"},     {1, "LC_NUMERIC"}, {2, "LC_TIME"},        {3, "LC_COLLATE"},
-        {4, "LC_MONETARY"},  {5, "LC_MESSAGES"}, {7, "LC_PAPER"},       {8, "LC_NAME"},
-        {9, "LC_ADDRESS"},   {10, "LC_TELEPHONE"}, {11, "LC_MEASUREMENT"},
-        {12, "LC_IDENTIFICATION"},
+        {0, "LC_CTYPE"},    {1, "LC_NUMERIC"},    {2, "LC_TIME"},         {3, "LC_COLLATE"},
+        {4, "LC_MONETARY"}, {5, "LC_MESSAGES"},   {7, "LC_PAPER"},        {8, "LC_NAME"},
+        {9, "LC_ADDRESS"},  {10, "LC_TELEPHONE"}, {11, "LC_MEASUREMENT"}, {12, "LC_IDENTIFICATION"},
     };
     return categories;
 }
@@ -54,12 +53,14 @@ inline const std::vector<keyword_row>& expected_keywords()
             r.push_back({category, index, name, kind, count});
         };
         // Several names of one kind on consecutive indices.
-        auto run = [&add](int category, int first, std::initializer_list<const char*> names, k kind) {
+        auto run = [&add](int category, int first, std::initializer_list<const char*> names,
+                          k kind) {
             int index = first;
             for (const char* name : names)
                 add(category, index++, name, kind);
         };
-        auto digits = [&add](int category, int first, const char* stem, const char* suffix, k kind) {
+        auto digits = [&add](int category, int first, const char* stem, const char* suffix,
+                             k kind) {
             for (int d = 0; d < 10; ++d)
                 add(category, first + d, std::string(stem) + std::to_string(d) + suffix, kind);
         };
@@ -179,17 +180,18 @@ inline const std::vector<keyword_row>& expected_keywords()
         add(7, 2, "paper-codeset", k::string);
 
         // LC_NAME
-        run(8, 0, {"name_fmt", "name_gen", "name_mr", "name_mrs", "name_miss", "name_ms",
-                   "name-codeset"},
+        run(8, 0,
+            {"name_fmt", "name_gen", "name_mr", "name_mrs", "name_miss", "name_ms", "name-codeset"},
             k::string);
 
         // LC_ADDRESS
-        run(9, 0, {"postal_fmt", "country_name", "country_post", "country_ab2", "country_ab3",
-                   "country_car"},
+        run(9, 0,
+            {"postal_fmt", "country_name", "country_post", "country_ab2", "country_ab3",
+             "country_car"},
             k::string);
         add(9, 6, "country_num", k::integer);
-        run(9, 7, {"country_isbn", "lang_name", "lang_ab", "lang_term", "lang_lib",
-                   "address-codeset"},
+        run(9, 7,
+            {"country_isbn", "lang_name", "lang_ab", "lang_term", "lang_lib", "address-codeset"},
             k::string);
 
         // LC_TELEPHONE
@@ -201,8 +203,9 @@ inline const std::vector<keyword_row>& expected_keywords()
         add(11, 1, "measurement-codeset", k::string);
 
         // LC_IDENTIFICATION
-        run(12, 0, {"title", "source", "address", "contact", "email", "tel", "fax", "language",
-                    "territory", "audience", "application", "abbreviation", "revision", "date"},
+        run(12, 0,
+            {"title", "source", "address", "contact", "email", "tel", "fax", "language",
+             "territory", "audience", "application", "abbreviation", "revision", "date"},
             k::string);
         add(12, 14, "category", k::string_series, 13);
         add(12, 15, "identification-codeset", k::string);

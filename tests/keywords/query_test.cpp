@@ -26,9 +26,9 @@ const std::string& second_locale_dir()
     static std::unique_ptr<temp_dir> dir;
     if (!dir) {
         dir = std::make_unique<temp_dir>();
-        std::string error = compile_locale(fixture_path("locales/tst_BB"),
-                                           fixture_path("locales/TEST-8.charmap"), dir->path(),
-                                           "tst_BB.TEST-8");
+        std::string error =
+            compile_locale(fixture_path("locales/tst_BB"), fixture_path("locales/TEST-8.charmap"),
+                           dir->path(), "tst_BB.TEST-8");
         if (!error.empty())
             throw std::runtime_error(error);
     }
@@ -41,7 +41,10 @@ struct test_locale {
 };
 
 test_locale c_locale() { return {"C", {}}; }
-test_locale first_locale() { return {"tst_AA", {"LOCPATH=" + test_locale_dir(), "LC_ALL=tst_AA.TEST-8"}}; }
+test_locale first_locale()
+{
+    return {"tst_AA", {"LOCPATH=" + test_locale_dir(), "LC_ALL=tst_AA.TEST-8"}};
+}
 test_locale second_locale()
 {
     return {"tst_BB", {"LOCPATH=" + second_locale_dir(), "LC_ALL=tst_BB.TEST-8"}};
@@ -110,8 +113,7 @@ std::string expected_output(const keyword_row& row, bool with_category, bool wit
     std::string prefix = with_keyword ? row.name + "=" : "";
     std::string quote = with_keyword ? "\"" : "";
     switch (row.kind) {
-    case printed_as::string:
-        return out + prefix + quote + fetch_string(0) + quote + "\n";
+    case printed_as::string: return out + prefix + quote + fetch_string(0) + quote + "\n";
     case printed_as::string_series: {
         out += prefix + quote;
         for (int i = 0; i < row.count; ++i)
@@ -138,7 +140,8 @@ std::string expected_output(const keyword_row& row, bool with_category, bool wit
     }
     case printed_as::integer:
         return out + prefix
-               + std::to_string(static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(fetch(0))))
+               + std::to_string(
+                   static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(fetch(0))))
                + "\n";
     case printed_as::packed_strings: {
         out += prefix;
@@ -159,8 +162,7 @@ std::string expected_output(const keyword_row& row, bool with_category, bool wit
                 out += std::string(i == 0 ? "" : ";") + std::to_string(numbers[i]);
         return out + "\n";
     }
-    case printed_as::nothing:
-        return out;
+    case printed_as::nothing: return out;
     }
     return out;
 }
@@ -236,7 +238,10 @@ INSTANTIATE_TEST_SUITE_P(
         // string series: one pair of quotes around the whole list
         value_case{"tst_AA", {"abday"}, "Su;Mo;Tu;We;Th;Fr;Sa\n"},
         value_case{"tst_AA", {"-k", "abday"}, "abday=\"Su;Mo;Tu;We;Th;Fr;Sa\"\n"},
-        value_case{"tst_AA", {"abmon"}, "Jan;Feb;Mar;Apr;May;Jun;Jul;Aug;Sep;Oct;Nov;D\xe9" "c\n"},
+        value_case{"tst_AA",
+                   {"abmon"},
+                   "Jan;Feb;Mar;Apr;May;Jun;Jul;Aug;Sep;Oct;Nov;D\xe9"
+                   "c\n"},
         value_case{"tst_AA", {"-k", "am_pm"}, "am_pm=\"AM;PM\"\n"},
         value_case{"tst_BB", {"-k", "am_pm"}, "am_pm=\";\"\n"},
         // the identification series runs past the category's last item:
@@ -246,12 +251,15 @@ INSTANTIATE_TEST_SUITE_P(
         // bytes: 127 is an ordinary number here
         value_case{"tst_AA", {"int_frac_digits"}, "127\n"},
         value_case{"tst_AA", {"-k", "int_frac_digits"}, "int_frac_digits=127\n"},
-        value_case{"tst_AA", {"-k", "frac_digits", "n_sep_by_space", "n_sign_posn"},
+        value_case{"tst_AA",
+                   {"-k", "frac_digits", "n_sep_by_space", "n_sign_posn"},
                    "frac_digits=2\nn_sep_by_space=2\nn_sign_posn=4\n"},
         value_case{"tst_AA", {"-k", "measurement"}, "measurement=1\n"},
-        value_case{"tst_AA", {"-k", "week-ndays", "week-1stweek", "first_weekday"},
+        value_case{"tst_AA",
+                   {"-k", "week-ndays", "week-1stweek", "first_weekday"},
                    "week-ndays=7\nweek-1stweek=4\nfirst_weekday=2\n"},
-        value_case{"tst_BB", {"-k", "int_frac_digits", "p_sep_by_space"},
+        value_case{"tst_BB",
+                   {"-k", "int_frac_digits", "p_sep_by_space"},
                    "int_frac_digits=0\np_sep_by_space=1\n"},
         // byte strings: 127 stands for "no further grouping" and shows as -1
         value_case{"tst_AA", {"grouping"}, "3;3\n"},
@@ -268,16 +276,26 @@ INSTANTIATE_TEST_SUITE_P(
         value_case{"tst_AA", {"-k", "ctype-mb-cur-max"}, "ctype-mb-cur-max=1\n"},
         value_case{"tst_AA", {"-k", "time-era-num-entries"}, "time-era-num-entries=2\n"},
         // packed strings: each quoted on its own with -k
-        value_case{"tst_AA", {"era"},
+        value_case{"tst_AA",
+                   {"era"},
                    "+:2:2020/01/01:+*:Second:%EC %Ey;+:1:2000/01/01:2019/12/31:First:%EC %Ey\n"},
-        value_case{"tst_AA", {"-k", "era"},
+        value_case{"tst_AA",
+                   {"-k", "era"},
                    "era=\"+:2:2020/01/01:+*:Second:%EC %Ey\";"
                    "\"+:1:2000/01/01:2019/12/31:First:%EC %Ey\"\n"},
-        value_case{"tst_BB", {"-k", "era"}, "era=\n"},
-        value_case{"tst_BB", {"era"}, "\n"},
-        value_case{"tst_BB", {"alt_digits"}, "\xb0" "0;\xb0" "1;\xb0" "2\n"},
-        value_case{"tst_BB", {"-k", "alt_digits"},
-                   "alt_digits=\"\xb0" "0\";\"\xb0" "1\";\"\xb0" "2\"\n"},
+        value_case{"tst_BB", {"-k", "era"}, "era=\n"}, value_case{"tst_BB", {"era"}, "\n"},
+        value_case{"tst_BB",
+                   {"alt_digits"},
+                   "\xb0"
+                   "0;\xb0"
+                   "1;\xb0"
+                   "2\n"},
+        value_case{"tst_BB",
+                   {"-k", "alt_digits"},
+                   "alt_digits=\"\xb0"
+                   "0\";\"\xb0"
+                   "1\";\"\xb0"
+                   "2\"\n"},
         value_case{"tst_AA", {"-k", "alt_digits"}, "alt_digits=\n"},
         value_case{"C", {"-k", "alt_digits"}, "alt_digits=\n"},
         // integer arrays
@@ -290,7 +308,8 @@ INSTANTIATE_TEST_SUITE_P(
         value_case{"tst_AA", {"-c", "ctype-class"}, "LC_CTYPE\n"},
         value_case{"tst_AA", {"-c", "-k", "wide-mon", "collate-tablemb"}, "LC_TIME\nLC_COLLATE\n"},
         // every operand is printed, repeats included, in command-line order
-        value_case{"tst_AA", {"-c", "height", "decimal_point", "height"},
+        value_case{"tst_AA",
+                   {"-c", "height", "decimal_point", "height"},
                    "LC_PAPER\n297\nLC_NUMERIC\n,\nLC_PAPER\n297\n"},
         // -v changes nothing outside the locale listing
         value_case{"tst_AA", {"-v", "-k", "height"}, "height=297\n"}));
@@ -369,8 +388,8 @@ TEST(every_keyword, line_has_the_shape_of_its_kind_in_the_c_locale)
 
 TEST(every_keyword, c_locale_values_fixed_by_the_c_standard)
 {
-    run_result result = run_locale({"-k", "decimal_point", "thousands_sep", "grouping",
-                                    "charmap", "era", "alt_digits", "positive_sign"});
+    run_result result = run_locale({"-k", "decimal_point", "thousands_sep", "grouping", "charmap",
+                                    "era", "alt_digits", "positive_sign"});
     EXPECT_EQ(result.status, 0) << result;
     EXPECT_EQ(result.out, "decimal_point=\".\"\nthousands_sep=\"\"\ngrouping=-1\n"
                           "charmap=\"ANSI_X3.4-1968\"\nera=\nalt_digits=\npositive_sign=\"\"\n")
@@ -419,7 +438,8 @@ TEST(every_category, lc_ctype_has_one_line_per_printable_keyword)
     ASSERT_EQ(result.status, 0) << result;
     std::vector<std::string> names;
     std::size_t start = 0;
-    for (std::size_t end; (end = result.out.find('\n', start)) != std::string::npos; start = end + 1)
+    for (std::size_t end; (end = result.out.find('\n', start)) != std::string::npos;
+         start = end + 1)
         names.push_back(result.out.substr(start, result.out.find('=', start) - start));
     ASSERT_EQ(static_cast<int>(names.size()), printable) << result;
     int line = 0;
@@ -444,17 +464,18 @@ TEST_P(unknown_name, ends_the_program_with_the_message_and_status_1)
     EXPECT_EQ(result.err, unknown_name_message(GetParam())) << result;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    names, unknown_name,
-    testing::Values(
-        // LC_ALL has no slot of its own; names are compared exactly
-        std::string("LC_ALL"), std::string("lc_ctype"), std::string("Charmap"),
-        std::string("charmap "), std::string("char"), std::string("LC_CTYPE="), std::string(""),
-        std::string("nonsense"),
-        // bytes of any kind are reported as they stand
-        std::string("\xff\xfe\xc3("), std::string("a\nb"), std::string("\x01\x1b[31m\x7f"),
-        std::string("%s%n%s")),
-    [](const testing::TestParamInfo<std::string>& info) { return "case_" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(names, unknown_name,
+                         testing::Values(
+                             // LC_ALL has no slot of its own; names are compared exactly
+                             std::string("LC_ALL"), std::string("lc_ctype"), std::string("Charmap"),
+                             std::string("charmap "), std::string("char"), std::string("LC_CTYPE="),
+                             std::string(""), std::string("nonsense"),
+                             // bytes of any kind are reported as they stand
+                             std::string("\xff\xfe\xc3("), std::string("a\nb"),
+                             std::string("\x01\x1b[31m\x7f"), std::string("%s%n%s")),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             return "case_" + std::to_string(info.index);
+                         });
 
 TEST(unknown_name, of_64_kib_is_reported_whole)
 {
@@ -464,21 +485,22 @@ TEST(unknown_name, of_64_kib_is_reported_whole)
     run_result result = run_locale({name});
     EXPECT_EQ(result.status, 1) << result.status;
     EXPECT_EQ(result.out, "");
-    EXPECT_TRUE(result.err == unknown_name_message(name)) << result.err.size() << " bytes on stderr";
+    EXPECT_TRUE(result.err == unknown_name_message(name))
+        << result.err.size() << " bytes on stderr";
 }
 
 TEST(unknown_name, earlier_output_comes_first_and_later_operands_are_not_looked_at)
 {
-    run_result result = run_merged({"decimal_point", "nonsense", "thousands_sep"},
-                                   first_locale().env);
+    run_result result =
+        run_merged({"decimal_point", "nonsense", "thousands_sep"}, first_locale().env);
     EXPECT_EQ(result.status, 1) << result;
     EXPECT_EQ(result.out, ",\n" + unknown_name_message("nonsense")) << result;
 }
 
 TEST(unknown_name, with_names_options_the_earlier_lines_are_complete)
 {
-    run_result result = run_merged({"-c", "-k", "height", "LC_ALL", "LC_ALL", "width"},
-                                   first_locale().env);
+    run_result result =
+        run_merged({"-c", "-k", "height", "LC_ALL", "LC_ALL", "width"}, first_locale().env);
     EXPECT_EQ(result.status, 1) << result;
     EXPECT_EQ(result.out, "LC_PAPER\nheight=297\n" + unknown_name_message("LC_ALL")) << result;
 }

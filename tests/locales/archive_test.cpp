@@ -4,9 +4,9 @@
 #include "locales/archive.h"
 
 #include <chrono>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <random>
-#include <gtest/gtest.h>
 
 #include "locales/locales_test_support.h"
 #include "support/archive_writer.h"
@@ -31,8 +31,8 @@ collected collect(const std::string& bytes, bool verbose)
     name_set& set = fresh_set();
     collected result;
     result.out = captured_stdout([&] {
-        result.count = collect_archive_locales(buffer.view(), test_archive_path, set,
-                                               separator_79.c_str());
+        result.count =
+            collect_archive_locales(buffer.view(), test_archive_path, set, separator_79.c_str());
     });
     result.names = captured_stdout([&] { set.print(); });
     return result;
@@ -47,8 +47,8 @@ std::string header(const std::string& name)
 
 TEST(archive, occupied_slots_are_listed)
 {
-    auto image = write_archive({simple_archive_locale("de_DE.utf8"),
-                                simple_archive_locale("aa_DJ"), simple_archive_locale("C.utf8")});
+    auto image = write_archive({simple_archive_locale("de_DE.utf8"), simple_archive_locale("aa_DJ"),
+                                simple_archive_locale("C.utf8")});
     collected result = collect(image.bytes, false);
     EXPECT_EQ(result.count, 3);
     EXPECT_EQ(result.out, "");
@@ -74,8 +74,8 @@ TEST(archive, verbose_header_cuts_long_names_to_fifteen_columns)
 {
     auto image = write_archive({simple_archive_locale("abcdefghijklmnopqrstuvwxyz")});
     collected result = collect(image.bytes, true);
-    EXPECT_EQ(result.out, "locale: abcdefghijklmno archive: /fixture/locale-archive\n"
-                              + separator_79 + "\n");
+    EXPECT_EQ(result.out,
+              "locale: abcdefghijklmno archive: /fixture/locale-archive\n" + separator_79 + "\n");
     EXPECT_EQ(result.names, "abcdefghijklmnopqrstuvwxyz\n");
 }
 
@@ -93,13 +93,13 @@ TEST(archive, empty_slot_with_valid_name_contributes_nothing)
 
 TEST(archive, name_in_two_slots_gives_two_blocks_and_one_name)
 {
-    auto image = write_archive({simple_archive_locale("twice", "First"),
-                                simple_archive_locale("twice", "First")});
+    auto image = write_archive(
+        {simple_archive_locale("twice", "First"), simple_archive_locale("twice", "First")});
     EXPECT_EQ(collect(image.bytes, false).names, "twice\n");
     collected verbose = collect(image.bytes, true);
     EXPECT_EQ(verbose.count, 2);
-    EXPECT_EQ(verbose.out, header("twice") + "    title | First\n\n" + header("twice")
-                               + "    title | First\n");
+    EXPECT_EQ(verbose.out,
+              header("twice") + "    title | First\n\n" + header("twice") + "    title | First\n");
     EXPECT_EQ(verbose.names, "twice\n");
 }
 
@@ -129,9 +129,8 @@ std::string patched(std::string bytes, std::uint64_t offset, std::uint32_t value
 std::vector<malformed_archive> malformed_archives()
 {
     std::vector<malformed_archive> cases;
-    const archive_image two =
-        write_archive({simple_archive_locale("aa_AA", "Aye", "AYE-1"),
-                       simple_archive_locale("bb_BB", "Bee", "BEE-1")});
+    const archive_image two = write_archive({simple_archive_locale("aa_AA", "Aye", "AYE-1"),
+                                             simple_archive_locale("bb_BB", "Bee", "BEE-1")});
     const std::string both_names = "aa_AA\nbb_BB\n";
     const std::string both_blocks = header("aa_AA") + "    title | Aye\n  codeset | AYE-1\n\n"
                                     + header("bb_BB") + "    title | Bee\n  codeset | BEE-1\n";
@@ -158,7 +157,8 @@ std::vector<malformed_archive> malformed_archives()
                          patched(patched(two.bytes, offset_field, 0xffffff00), size_field, 0x200),
                          "", ""});
     }
-    cases.push_back({"all size checks met exactly (sums equal to the file size)", [&] {
+    cases.push_back({"all size checks met exactly (sums equal to the file size)",
+                     [&] {
                          std::string b = two.bytes;
                          for (auto [offset_field, size_field] : checks)
                              if (size_field != archive_field::name_table_slots)
@@ -171,9 +171,9 @@ std::vector<malformed_archive> malformed_archives()
     cases.push_back({"a name offset past the end: that slot is skipped",
                      patched(two.bytes, two.slot_at(0) + 4, size), "bb_BB\n", only_b_block});
     cases.push_back({"a name offset far past the end",
-                     patched(two.bytes, two.slot_at(0) + 4, 0xfffffffc), "bb_BB\n",
-                     only_b_block});
-    cases.push_back({"an unterminated name at the end of the file: that slot is skipped", [&] {
+                     patched(two.bytes, two.slot_at(0) + 4, 0xfffffffc), "bb_BB\n", only_b_block});
+    cases.push_back({"an unterminated name at the end of the file: that slot is skipped",
+                     [&] {
                          std::string b = two.bytes + "unterminated";
                          put_u32(b, two.slot_at(0) + 4, size);
                          return b;
@@ -190,11 +190,9 @@ std::vector<malformed_archive> malformed_archives()
     cases.push_back({"a record past the end: named without -v, no block with it",
                      patched(two.bytes, two.slot_at(0) + 8, size), both_names, only_b_block});
     cases.push_back({"a record whose offset plus its size wraps round 32 bits",
-                     patched(two.bytes, two.slot_at(0) + 8, 0xffffffa0), both_names,
-                     only_b_block});
+                     patched(two.bytes, two.slot_at(0) + 8, 0xffffffa0), both_names, only_b_block});
     cases.push_back({"a record whose last byte (107) lies past the end",
-                     patched(two.bytes, two.slot_at(1) + 8, size - 107), both_names,
-                     only_a_block});
+                     patched(two.bytes, two.slot_at(1) + 8, size - 107), both_names, only_a_block});
     // A copy of bb_BB's record at the end of the file, a few bytes short:
     // the locations it still holds point at bb_BB's sound data, so only a
     // check of all 108 bytes tells that the record is cut.
@@ -217,37 +215,36 @@ std::vector<malformed_archive> malformed_archives()
                  at_record(1, record_identification_location + 4), 0x200),
          both_names, only_a_block});
     cases.push_back({"code-set data past the end",
-                     patched(two.bytes, at_record(1, record_ctype_location), size + 1),
-                     both_names, only_a_block});
+                     patched(two.bytes, at_record(1, record_ctype_location), size + 1), both_names,
+                     only_a_block});
     cases.push_back({"code-set length reaching one byte past the end",
                      patched(two.bytes, at_record(0, record_ctype_location + 4),
                              size - two.ctype_offsets[0] + 1),
                      both_names, only_b_block});
-    cases.push_back(
-        {"code-set region whose offset plus length wraps round 32 bits",
-         patched(patched(two.bytes, at_record(0, record_ctype_location), 0xfffffff0),
-                 at_record(0, record_ctype_location + 4), 0x100),
-         both_names, only_b_block});
-    cases.push_back({"both slots' records past the end: no block at all", [&] {
+    cases.push_back({"code-set region whose offset plus length wraps round 32 bits",
+                     patched(patched(two.bytes, at_record(0, record_ctype_location), 0xfffffff0),
+                             at_record(0, record_ctype_location + 4), 0x100),
+                     both_names, only_b_block});
+    cases.push_back({"both slots' records past the end: no block at all",
+                     [&] {
                          std::string b = patched(two.bytes, two.slot_at(0) + 8, size);
                          return patched(b, two.slot_at(1) + 8, size - 4);
                      }(),
                      both_names, ""});
     // Regions that end exactly at the end of the file, or are empty there,
     // lie inside it.
-    cases.push_back({"code-set data ending exactly at the end of the file",
-                     patched(two.bytes, at_record(1, record_ctype_location + 4),
-                             size - two.ctype_offsets[1]),
-                     both_names, both_blocks});
     cases.push_back(
-        {"an empty identification region at the very end of the file",
-         patched(patched(two.bytes, at_record(0, record_identification_location), size),
-                 at_record(0, record_identification_location + 4), 0),
-         both_names, header("aa_AA") + "  codeset | AYE-1\n\n" + only_b_block});
-    cases.push_back({"zero-size identification: no identification lines",
-                     patched(two.bytes,
-                             two.record_offsets[0] + record_identification_location + 4, 0),
+        {"code-set data ending exactly at the end of the file",
+         patched(two.bytes, at_record(1, record_ctype_location + 4), size - two.ctype_offsets[1]),
+         both_names, both_blocks});
+    cases.push_back({"an empty identification region at the very end of the file",
+                     patched(patched(two.bytes, at_record(0, record_identification_location), size),
+                             at_record(0, record_identification_location + 4), 0),
                      both_names, header("aa_AA") + "  codeset | AYE-1\n\n" + only_b_block});
+    cases.push_back(
+        {"zero-size identification: no identification lines",
+         patched(two.bytes, two.record_offsets[0] + record_identification_location + 4, 0),
+         both_names, header("aa_AA") + "  codeset | AYE-1\n\n" + only_b_block});
 
     // The name table and its counts.
     // The count sizes only the verbose list: without -v every occupied
@@ -260,7 +257,8 @@ std::vector<malformed_archive> malformed_archives()
     cases.push_back({"name_table_used far above the slots",
                      patched(two.bytes, archive_field::name_table_used, 0xffffffff), both_names,
                      both_blocks});
-    cases.push_back({"a name table running past the end: only the slots inside are walked", [&] {
+    cases.push_back({"a name table running past the end: only the slots inside are walked",
+                     [&] {
                          // Slots whose 12 bytes pass the (slot-count) size
                          // check but not the end of the file.
                          std::string b = two.bytes + std::string(20, '\0');
@@ -320,8 +318,8 @@ TEST(archive, random_corruptions_stay_inside_the_file)
         {simple_archive_locale("aa_AA", "Aye", "AYE-1"), simple_archive_locale("bb_BB", "Bee")});
     std::mt19937 random(20261223);
     const std::uint32_t size = static_cast<std::uint32_t>(image.bytes.size());
-    const std::uint32_t interesting[] = {0, 1, 55, 56, size - 1, size, size + 1, 0x7fffffff,
-                                         0xfffffff0, 0xffffffff};
+    const std::uint32_t interesting[] = {0,    1,        55,         56,         size - 1,
+                                         size, size + 1, 0x7fffffff, 0xfffffff0, 0xffffffff};
     for (int round = 0; round < 3000; ++round) {
         std::string bytes = image.bytes;
         for (int changes = 1 + static_cast<int>(random() % 4); changes > 0; --changes) {
@@ -359,16 +357,15 @@ TEST(archive_file, verbose_header_shows_the_archive_path)
     fixture_tree tree;
     write_file(tree.archive(), write_archive({simple_archive_locale("xx_XX", "Ex", "EX-1")}).bytes);
     run_result result = run_fixture(tree.root.path(), {"-a", "-v"});
-    EXPECT_EQ(result.out, "locale: xx_XX           archive: " + tree.archive() + "\n"
-                              + separator_79 + "\n    title | Ex\n  codeset | EX-1\n")
+    EXPECT_EQ(result.out, "locale: xx_XX           archive: " + tree.archive() + "\n" + separator_79
+                              + "\n    title | Ex\n  codeset | EX-1\n")
         << result;
 }
 
 TEST(archive_file, file_of_55_bytes_is_ignored)
 {
     fixture_tree tree;
-    write_file(tree.archive(),
-               write_archive({simple_archive_locale("xx_XX")}).bytes.substr(0, 55));
+    write_file(tree.archive(), write_archive({simple_archive_locale("xx_XX")}).bytes.substr(0, 55));
     run_result result = run_fixture(tree.root.path(), {"-a"});
     EXPECT_EQ(result.out, "C\nPOSIX\n") << result;
     EXPECT_EQ(run_fixture(tree.root.path(), {"-a", "-v"}).out, "");

@@ -23,26 +23,25 @@ std::string codeset_lines(const std::string& data)
 
 const std::vector<std::string> all_fields = {
     "Title", "Source", "Address", "Contact", "E-mail", "Tel", "Fax",
-    "Lang", "Terr", "Aud", "App", "Abbr", "Rev", "Date",
+    "Lang",  "Terr",   "Aud",     "App",     "Abbr",   "Rev", "Date",
 };
 
 TEST(identification_summary, prints_every_field_with_nine_column_labels)
 {
-    EXPECT_EQ(identification_lines(identification_data(all_fields)),
-              "    title | Title\n"
-              "   source | Source\n"
-              "  address | Address\n"
-              "  contact | Contact\n"
-              "    email | E-mail\n"
-              "telephone | Tel\n"
-              "      fax | Fax\n"
-              " language | Lang\n"
-              "territory | Terr\n"
-              " audience | Aud\n"
-              "application | App\n"
-              "abbreviation | Abbr\n"
-              " revision | Rev\n"
-              "     date | Date\n");
+    EXPECT_EQ(identification_lines(identification_data(all_fields)), "    title | Title\n"
+                                                                     "   source | Source\n"
+                                                                     "  address | Address\n"
+                                                                     "  contact | Contact\n"
+                                                                     "    email | E-mail\n"
+                                                                     "telephone | Tel\n"
+                                                                     "      fax | Fax\n"
+                                                                     " language | Lang\n"
+                                                                     "territory | Terr\n"
+                                                                     " audience | Aud\n"
+                                                                     "application | App\n"
+                                                                     "abbreviation | Abbr\n"
+                                                                     " revision | Rev\n"
+                                                                     "     date | Date\n");
 }
 
 TEST(identification_summary, leaves_out_empty_fields)
@@ -133,8 +132,8 @@ std::vector<malformed_case> malformed_identification_cases()
         {"title offset far past the end", with_offset(good, 0, 0xfffffff0), "   source | S\n"},
         {"text without its zero byte (the data cut inside the last text)",
          [&] {
-             std::string d = identification_data({"T", "S", "", "", "", "", "", "", "", "", "",
-                                                  "", "", "", "", "last"});
+             std::string d = identification_data(
+                 {"T", "S", "", "", "", "", "", "", "", "", "", "", "", "", "", "last"});
              return d.substr(0, d.size() - 1);
          }(),
          "    title | T\n   source | S\n"},
@@ -160,19 +159,23 @@ TEST(codeset_summary, malformed_data_prints_only_what_lies_inside)
         {"one byte short of its offset table", good.substr(0, table_end - 1), ""},
         {"codeset offset past the end",
          with_offset(good, ctype_charmap_index, static_cast<std::uint32_t>(good.size())), ""},
-        {"codeset without its zero byte (the data cut after its last letter)", [] {
+        {"codeset without its zero byte (the data cut after its last letter)",
+         [] {
              std::vector<std::string> items(15);
              items[14] = "UTF-8";
              category_image image = write_category(ctype_magic_word, items);
              return image.bytes.substr(0, image.text_offsets[14] + 5);
-         }(), ""},
+         }(),
+         ""},
         {"only fourteen items",
          write_category(ctype_magic_word, std::vector<std::string>(14, "x")).bytes, ""},
-        {"fifteen items", [] {
+        {"fifteen items",
+         [] {
              std::vector<std::string> items(15);
              items[14] = "ISO-8859-1";
              return write_category(ctype_magic_word, items).bytes;
-         }(), "  codeset | ISO-8859-1\n"},
+         }(),
+         "  codeset | ISO-8859-1\n"},
         {"item count that wraps 32 bits", with_count(good, 0x40000001), ""},
     };
     for (const malformed_case& c : cases)
@@ -205,7 +208,7 @@ TEST(category_summaries, random_corruptions_stay_inside_the_data)
             for (int changes = 1 + static_cast<int>(random() % 3); changes > 0; --changes) {
                 std::uint64_t at = (random() % 24) * 4;  // the header and offset table
                 std::uint32_t value = random() % 2 ? static_cast<std::uint32_t>(data.size())
-                                                           - static_cast<std::uint32_t>(random() % 3)
+                                                         - static_cast<std::uint32_t>(random() % 3)
                                                    : static_cast<std::uint32_t>(random());
                 put_u32(data, at, value);
             }

@@ -73,9 +73,9 @@ TEST(list_locales, long_options_select_the_same_listing)
 TEST(list_locales, name_in_archive_directory_and_alias_file_is_listed_once)
 {
     listing_tree tree;
-    write_file(tree.archive(), write_archive({simple_archive_locale("de_DE.utf8"),
-                                              simple_archive_locale("POSIX")})
-                                   .bytes);
+    write_file(
+        tree.archive(),
+        write_archive({simple_archive_locale("de_DE.utf8"), simple_archive_locale("POSIX")}).bytes);
     tree.add_directory_locale("de_DE.utf8");
     tree.add_directory_locale("C");
     write_file(tree.alias_file(), "de_DE.utf8 de_DE.utf8\nC POSIX\ngerman de_DE.utf8\n"
@@ -113,11 +113,11 @@ TEST(list_locales, verbose_archive_slots_without_a_block_keep_the_separators)
     struct damaged_case {
         const char* what;
         std::vector<archive_locale> archived;
-        std::vector<int> damaged_records;        // record offset past the end
+        std::vector<int> damaged_records;         // record offset past the end
         std::vector<int> damaged_identification;  // identification past the end
         std::vector<std::pair<std::string, std::string>> directories;  // name, title
-        std::string listed;                       // without -v
-        std::function<std::string(const listing_tree&)> blocks;  // with -v
+        std::string listed;                                            // without -v
+        std::function<std::string(const listing_tree&)> blocks;        // with -v
     };
     const std::vector<damaged_case> cases = {
         {"the only archive locale is damaged",
@@ -186,26 +186,26 @@ TEST(list_locales, verbose_block_is_byte_exact)
 {
     listing_tree tree;
     write_file(tree.archive(),
-               write_archive({archive_locale{
-                                 "a_locale_with_a_long_name",
-                                 identification_data({"Title", "", "Street 1\nTown", "", "e@x",
-                                                      "+1 2", "", "Lang", "", "", "App", "Ab",
-                                                      "", "2026-01-01"}),
-                                 ctype_data("UTF-8")}})
+               write_archive({archive_locale{"a_locale_with_a_long_name",
+                                             identification_data({"Title", "", "Street 1\nTown", "",
+                                                                  "e@x", "+1 2", "", "Lang", "", "",
+                                                                  "App", "Ab", "", "2026-01-01"}),
+                                             ctype_data("UTF-8")}})
                    .bytes);
     run_result result = run_fixture(tree.root.path(), {"-a", "-v"});
-    EXPECT_EQ(result.out,
-              "locale: a_locale_with_a archive: " + tree.archive() + "\n"
-                  + "-------------------------------------------------------------------------------\n"
-                    "    title | Title\n"
-                    "  address | Street 1\nTown\n"
-                    "    email | e@x\n"
-                    "telephone | +1 2\n"
-                    " language | Lang\n"
-                    "application | App\n"
-                    "abbreviation | Ab\n"
-                    "     date | 2026-01-01\n"
-                    "  codeset | UTF-8\n")
+    EXPECT_EQ(
+        result.out,
+        "locale: a_locale_with_a archive: " + tree.archive() + "\n"
+            + "-------------------------------------------------------------------------------\n"
+              "    title | Title\n"
+              "  address | Street 1\nTown\n"
+              "    email | e@x\n"
+              "telephone | +1 2\n"
+              " language | Lang\n"
+              "application | App\n"
+              "abbreviation | Ab\n"
+              "     date | 2026-01-01\n"
+              "  codeset | UTF-8\n")
         << result;
 }
 
@@ -237,9 +237,9 @@ std::vector<std::string> collation_env(const std::string& variable)
 TEST(list_locales, names_follow_the_users_collation)
 {
     listing_tree tree;
-    write_file(tree.archive(), write_archive({simple_archive_locale("apple"),
-                                              simple_archive_locale("cherry")})
-                                   .bytes);
+    write_file(
+        tree.archive(),
+        write_archive({simple_archive_locale("apple"), simple_archive_locale("cherry")}).bytes);
     tree.add_directory_locale("berry");
     tree.add_directory_locale("dates");
     write_file(tree.alias_file(), "Apricot apple\n");
@@ -258,45 +258,48 @@ TEST(list_locales, names_follow_the_users_collation)
 TEST(list_locales, verbose_blocks_follow_the_users_collation)
 {
     listing_tree tree;
-    write_file(tree.archive(), write_archive({simple_archive_locale("apple"),
-                                              simple_archive_locale("cherry"),
-                                              simple_archive_locale("berry")})
-                                   .bytes);
+    write_file(tree.archive(),
+               write_archive({simple_archive_locale("apple"), simple_archive_locale("cherry"),
+                              simple_archive_locale("berry")})
+                   .bytes);
     tree.add_directory_locale("dog");
     tree.add_directory_locale("egg");
     run_result result = run_fixture(tree.root.path(), {"-a", "-v"}, collation_env("LC_ALL"));
-    EXPECT_EQ(result.out, tree.archive_header("cherry") + "\n" + tree.archive_header("berry")
-                              + "\n" + tree.archive_header("apple") + "\n"
-                              + tree.directory_header("egg") + "\n"
-                              + tree.directory_header("dog"))
+    EXPECT_EQ(result.out, tree.archive_header("cherry") + "\n" + tree.archive_header("berry") + "\n"
+                              + tree.archive_header("apple") + "\n" + tree.directory_header("egg")
+                              + "\n" + tree.directory_header("dog"))
         << result;
 }
 
 // Locales compiled by the platform's localedef, so that the reader is
 // checked on data it did not write itself. tst_AA's identification, as its
 // source gives it.
-const std::string tst_AA_summary =
-    "    title | Test locale with every kind of value\n"
-    "   source | The test suite\n"
-    "  address | Nowhere 1\n"
-    "    email | tests@example.org\n"
-    " language | Testish\n"
-    "territory | Testland\n"
-    "application | unit tests\n"
-    "abbreviation | TA\n"
-    " revision | 1.0\n"
-    "     date | 2026-12-23\n"
-    "  codeset | TEST-8\n";
+const std::string tst_AA_summary = "    title | Test locale with every kind of value\n"
+                                   "   source | The test suite\n"
+                                   "  address | Nowhere 1\n"
+                                   "    email | tests@example.org\n"
+                                   " language | Testish\n"
+                                   "territory | Testland\n"
+                                   "application | unit tests\n"
+                                   "abbreviation | TA\n"
+                                   " revision | 1.0\n"
+                                   "     date | 2026-12-23\n"
+                                   "  codeset | TEST-8\n";
 
 // Runs localedef --prefix=root; returns its output when it wrote nothing.
 std::string localedef_into(const std::string& root, const std::string& name,
                            const std::string& extra = "")
 {
     make_dirs(root + "/usr/lib/locale");
-    std::vector<std::string> argv{
-        "/bin/sh", "-c",
-        "exec localedef --prefix=\"$1\" " + extra + " -i \"$2\" -f \"$3\" \"$4\"", "sh", root,
-        fixture_path("locales/tst_AA"), fixture_path("locales/TEST-8.charmap"), name};
+    std::vector<std::string> argv{"/bin/sh",
+                                  "-c",
+                                  "exec localedef --prefix=\"$1\" " + extra
+                                      + " -i \"$2\" -f \"$3\" \"$4\"",
+                                  "sh",
+                                  root,
+                                  fixture_path("locales/tst_AA"),
+                                  fixture_path("locales/TEST-8.charmap"),
+                                  name};
     run_options options;
     options.env = {"PATH=/usr/bin:/bin:/usr/sbin:/sbin", "LC_ALL=C"};
     run_result result = run_program(argv, options);

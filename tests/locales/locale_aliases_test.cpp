@@ -47,8 +47,9 @@ TEST(locale_aliases, parsing_rules)
          "de_DE.utf8\nfr_FR\n"},
         {"leading blanks and a trailing comment are ignored",
          "  \t deutsch   de_DE.utf8   # the German one\n", "de_DE.utf8\ndeutsch\nfr_FR\n"},
-        {"tabs, carriage return and form feed are white space", "deutsch\tde_DE.utf8\r\n"
-                                                                "\f french\vfr_FR\n",
+        {"tabs, carriage return and form feed are white space",
+         "deutsch\tde_DE.utf8\r\n"
+         "\f french\vfr_FR\n",
          "de_DE.utf8\ndeutsch\nfr_FR\nfrench\n"},
         {"comment line, blank line and blank-only line add nothing",
          "# deutsch de_DE.utf8\n\n   \t  \n  # french fr_FR\n", "de_DE.utf8\nfr_FR\n"},

@@ -197,9 +197,9 @@ TEST(locale_directories, missing_or_wrong_ctype_gives_no_codeset_line)
     write_file(tree.dir("no_ctype/LC_IDENTIFICATION"), identification_data({"NoCT"}));
     tree.add_locale("wrong_ctype", identification_data({"Wrong"}), identification_data({"x"}));
     tree.add_locale("empty_ctype", identification_data({"Empty"}), "");
-    EXPECT_EQ(tree.list_verbose().out,
-              tree.header("empty_ctype") + "    title | Empty\n\n" + tree.header("no_ctype")
-                  + "    title | NoCT\n\n" + tree.header("wrong_ctype") + "    title | Wrong\n");
+    EXPECT_EQ(tree.list_verbose().out, tree.header("empty_ctype") + "    title | Empty\n\n"
+                                           + tree.header("no_ctype") + "    title | NoCT\n\n"
+                                           + tree.header("wrong_ctype") + "    title | Wrong\n");
 }
 
 TEST(locale_directories, missing_locale_directory_lists_builtins_only)
@@ -219,8 +219,8 @@ TEST(locale_directories, malformed_category_files_print_only_what_lies_inside)
     truncated.resize(truncated.size() - 1);  // cuts "Lost" before its zero byte
     tree.add_locale("truncated", truncated, ctype_data("UTF-8").substr(0, 30));
     tree.add_locale("tiny", "abc", "de");
-    EXPECT_EQ(tree.list_verbose().out, tree.header("tiny") + "\n" + tree.header("truncated")
-                                           + "    title | Kept\n");
+    EXPECT_EQ(tree.list_verbose().out,
+              tree.header("tiny") + "\n" + tree.header("truncated") + "    title | Kept\n");
 }
 
 }  // namespace

@@ -26,10 +26,12 @@ protected:
         make_dirs(locale_dir);
         std::string source = fixture_path("locales/tst_AA");
         std::string charmap = fixture_path("locales/TEST-8.charmap");
-        ASSERT_EQ(compile_locale(source, charmap, locale_dir, "tst_DIR.TEST-8", "--no-archive"), "");
+        ASSERT_EQ(compile_locale(source, charmap, locale_dir, "tst_DIR.TEST-8", "--no-archive"),
+                  "");
         run_options quiet;
         quiet.env = {"PATH=/usr/bin:/bin", "LC_ALL=C"};
-        run_program({"/bin/sh", "-c", "localedef --prefix=\"$1\" -i \"$2\" -f \"$3\" tst_ARC.TEST-8", "sh",
+        run_program({"/bin/sh", "-c",
+                     "localedef --prefix=\"$1\" -i \"$2\" -f \"$3\" tst_ARC.TEST-8", "sh",
                      root_->path(), source, charmap},
                     quiet);
         write_file(*root_ / "usr/share/locale/locale.alias",
@@ -37,13 +39,17 @@ protected:
                    "C POSIX\ntst_ARC.test8 tst_DIR.TEST-8\narchived tst_DIR.TEST-8\n");
         std::string charmaps = *root_ / "usr/share/i18n/charmaps";
         std::string header = "<code_set_name> ";
-        write_file(charmaps + "/PLAIN", header + "PLAIN-SET\n% alias P\nCHARMAP\n<U0041> /x41\nEND CHARMAP\n");
-        write_file(charmaps + "/ZIPPED", header + "ZIPPED-SET\nCHARMAP\n<U0041> /x41\nEND CHARMAP\n");
-        write_file(charmaps + "/BZIPPED", header + "BZIPPED-SET\nCHARMAP\n<U0041> /x41\nEND CHARMAP\n");
+        write_file(charmaps + "/PLAIN",
+                   header + "PLAIN-SET\n% alias P\nCHARMAP\n<U0041> /x41\nEND CHARMAP\n");
+        write_file(charmaps + "/ZIPPED",
+                   header + "ZIPPED-SET\nCHARMAP\n<U0041> /x41\nEND CHARMAP\n");
+        write_file(charmaps + "/BZIPPED",
+                   header + "BZIPPED-SET\nCHARMAP\n<U0041> /x41\nEND CHARMAP\n");
         // Listed under its file name and again under its code-set name.
         write_file(charmaps + "/ECHO-SET",
                    header + "ECHO-SET\nCHARMAP\n<U0041> /x41\nEND CHARMAP\n");
-        run_program({"/bin/sh", "-c", "gzip \"$1\"/ZIPPED && bzip2 \"$1\"/BZIPPED", "sh", charmaps}, quiet);
+        run_program({"/bin/sh", "-c", "gzip \"$1\"/ZIPPED && bzip2 \"$1\"/BZIPPED", "sh", charmaps},
+                    quiet);
     }
     static void TearDownTestSuite()
     {
@@ -51,12 +57,17 @@ protected:
         root_ = nullptr;
     }
 
-    static run_result run_checked(const std::vector<std::string>& args, std::vector<std::string> env)
+    static run_result run_checked(const std::vector<std::string>& args,
+                                  std::vector<std::string> env)
     {
-        std::vector<std::string> argv{VALGRIND_PROGRAM, "--quiet", "--error-exitcode=99",
-                                      "--leak-check=full", "--show-leak-kinds=definite,possible",
+        std::vector<std::string> argv{VALGRIND_PROGRAM,
+                                      "--quiet",
+                                      "--error-exitcode=99",
+                                      "--leak-check=full",
+                                      "--show-leak-kinds=definite,possible",
                                       "--errors-for-leak-kinds=definite,possible",
-                                      "--suppressions=" VALGRIND_SUPPRESSIONS, fixture_binary()};
+                                      "--suppressions=" VALGRIND_SUPPRESSIONS,
+                                      fixture_binary()};
         argv.insert(argv.end(), args.begin(), args.end());
         env.push_back("LOCALE_FIXTURE_ROOT=" + root_->path());
         env.push_back("PATH=/usr/bin:/bin");
@@ -81,14 +92,20 @@ TEST_F(memcheck, every_mode_runs_clean)
 {
     std::vector<mode_case> cases = {
         {"environment report", {}, {"LANG=tst_AA.TEST-8", "LC_TIME=x y"}, "LC_TIME=x\\ y\n"},
-        {"keyword query", {"-c", "-k", "LC_TIME", "LC_MONETARY", "grouping", "category"},
-         {"LOCPATH=" + test_locale_dir(), "LC_ALL=tst_AA.TEST-8"}, "conversion_rate=3;7\n"},
+        {"keyword query",
+         {"-c", "-k", "LC_TIME", "LC_MONETARY", "grouping", "category"},
+         {"LOCPATH=" + test_locale_dir(), "LC_ALL=tst_AA.TEST-8"},
+         "conversion_rate=3;7\n"},
         {"unknown name", {"decimal_point", "nonsense"}, {}, ".\n"},
         // The whole lists: every repeated name is there once.
-        {"locale listing", {"-a"}, {},
+        {"locale listing",
+         {"-a"},
+         {},
          "C\nPOSIX\narchived\ndirectory\ntst_ARC.test8\ntst_DIR.TEST-8\n"},
         {"verbose locale listing", {"-a", "-v"}, {}, "locale: tst_DIR.TEST-8 "},
-        {"charmap listing", {"-m"}, {},
+        {"charmap listing",
+         {"-m"},
+         {},
          "BZIPPED\nBZIPPED-SET\nECHO-SET\nPLAIN\nPLAIN-SET\nZIPPED\nZIPPED-SET\n"},
         {"help", {"--help"}, {}, "Get locale-specific information."},
     };

@@ -12,16 +12,10 @@
 #if defined(__SANITIZE_ADDRESS__)
 // A request that cannot be met must come back as a null pointer, as it does
 // from the plain C library, rather than stop the sanitizer.
-extern "C" const char* __asan_default_options()
-{
-    return "allocator_may_return_null=1";
-}
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
 #endif
 #if defined(__SANITIZE_THREAD__)
-extern "C" const char* __tsan_default_options()
-{
-    return "allocator_may_return_null=1";
-}
+extern "C" const char* __tsan_default_options() { return "allocator_may_return_null=1"; }
 #endif
 
 namespace {

@@ -6,10 +6,7 @@
 
 namespace {
 
-std::uint32_t here(const std::string& bytes)
-{
-    return static_cast<std::uint32_t>(bytes.size());
-}
+std::uint32_t here(const std::string& bytes) { return static_cast<std::uint32_t>(bytes.size()); }
 
 void align4(std::string& bytes)
 {

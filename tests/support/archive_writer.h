@@ -51,8 +51,8 @@ inline constexpr std::uint64_t record_identification_location = 100;
 struct archive_image {
     std::string bytes;
     std::uint32_t name_table_offset = 0;
-    std::vector<std::uint32_t> name_offsets;    // per locale
-    std::vector<std::uint32_t> record_offsets;  // per locale
+    std::vector<std::uint32_t> name_offsets;            // per locale
+    std::vector<std::uint32_t> record_offsets;          // per locale
     std::vector<std::uint32_t> identification_offsets;  // per locale
     std::vector<std::uint32_t> ctype_offsets;           // per locale
 

@@ -45,8 +45,7 @@ void compress_files(const std::vector<std::string>& paths, const std::string& pr
         throw std::runtime_error(program + " failed:" + result.err);
 }
 
-void write_compressed(const std::string& path, const std::string& text,
-                      const std::string& program)
+void write_compressed(const std::string& path, const std::string& text, const std::string& program)
 {
     write_file(path, text);
     compress_files({path}, program);
@@ -89,7 +88,8 @@ std::vector<int> open_descriptors(const std::string& pid)
 
 std::vector<pid_t> child_processes(pid_t pid)
 {
-    std::string path = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+    std::string path =
+        "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
     std::ifstream in(path);
     if (!in)
         throw std::runtime_error("cannot read " + path);

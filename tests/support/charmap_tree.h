@@ -17,8 +17,7 @@ std::string charmap_text(const std::vector<std::string>& header, std::size_t tab
 void compress_files(const std::vector<std::string>& paths, const std::string& program);
 
 // Writes text to path + ".gz" (program "gzip") or path + ".bz2" ("bzip2").
-void write_compressed(const std::string& path, const std::string& text,
-                      const std::string& program);
+void write_compressed(const std::string& path, const std::string& text, const std::string& program);
 
 // The charmap directory of the fixture binary rooted at root.
 std::string fixture_charmap_dir(const std::string& root);

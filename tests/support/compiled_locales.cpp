@@ -18,9 +18,13 @@ std::string compile_locale(const std::string& source, const std::string& charmap
                            const std::string& extra_args)
 {
     std::filesystem::create_directories(output_dir);
-    std::vector<std::string> argv{"/bin/sh", "-c",
+    std::vector<std::string> argv{"/bin/sh",
+                                  "-c",
                                   "exec localedef " + extra_args + " -i \"$1\" -f \"$2\" \"$3\"",
-                                  "sh", source, charmap, output_dir + "/" + name};
+                                  "sh",
+                                  source,
+                                  charmap,
+                                  output_dir + "/" + name};
     run_options options;
     options.env = {"PATH=/usr/bin:/bin:/usr/sbin:/sbin", "LC_ALL=C"};
     run_result result = run_program(argv, options);
@@ -39,9 +43,9 @@ const std::string& test_locale_dir()
     if (!dir) {
         dir = std::make_unique<temp_dir>();
         path = dir->path();
-        std::string error = compile_locale(fixture_path("locales/tst_AA"),
-                                           fixture_path("locales/TEST-8.charmap"), path,
-                                           "tst_AA.TEST-8");
+        std::string error =
+            compile_locale(fixture_path("locales/tst_AA"), fixture_path("locales/TEST-8.charmap"),
+                           path, "tst_AA.TEST-8");
         if (!error.empty())
             throw std::runtime_error(error);
     }

@@ -44,8 +44,8 @@ const std::string& utf8_locale_dir()
     static std::unique_ptr<temp_dir> dir;
     if (!dir) {
         dir = std::make_unique<temp_dir>();
-        std::string error = compile_locale(fixture_path("locales/tst_AA"), "UTF-8", dir->path(),
-                                           "tst_AA.UTF-8");
+        std::string error =
+            compile_locale(fixture_path("locales/tst_AA"), "UTF-8", dir->path(), "tst_AA.UTF-8");
         if (!error.empty())
             throw std::runtime_error(error);
     }
@@ -65,7 +65,8 @@ TEST_F(report_error_test, writes_one_line_with_prefix_message_and_description)
     testing::internal::CaptureStderr();
     report_error(0, ENOENT, "cannot read %s `%s'", "directory", "/x/y");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              program() + ": [error] cannot read directory `/x/y': " + std::strerror(ENOENT) + "\n");
+              program() + ": [error] cannot read directory `/x/y': " + std::strerror(ENOENT)
+                  + "\n");
 }
 
 TEST_F(report_error_test, without_error_number_has_no_description)
@@ -102,9 +103,9 @@ TEST_F(report_error_test, keeps_the_caller_errno_for_the_message)
     testing::internal::CaptureStderr();
     errno = EILSEQ;
     report_error(0, 0, "%m");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              program() + ": failed to set locale!\n" + program() + ": [error] "
-                  + std::strerror(EILSEQ) + "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), program() + ": failed to set locale!\n"
+                                                          + program() + ": [error] "
+                                                          + std::strerror(EILSEQ) + "\n");
     EXPECT_STREQ(setlocale(LC_CTYPE, nullptr), "C");
 }
 

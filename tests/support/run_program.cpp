@@ -97,9 +97,12 @@ run_result run_program(const std::vector<std::string>& argv, const run_options& 
     while (out_fd >= 0 || err_fd >= 0 || in_fd >= 0) {
         pollfd fds[3];
         int n = 0;
-        if (out_fd >= 0) fds[n++] = {out_fd, POLLIN, 0};
-        if (err_fd >= 0) fds[n++] = {err_fd, POLLIN, 0};
-        if (in_fd >= 0) fds[n++] = {in_fd, POLLOUT, 0};
+        if (out_fd >= 0)
+            fds[n++] = {out_fd, POLLIN, 0};
+        if (err_fd >= 0)
+            fds[n++] = {err_fd, POLLIN, 0};
+        if (in_fd >= 0)
+            fds[n++] = {in_fd, POLLOUT, 0};
         if (poll(fds, n, -1) < 0) {
             if (errno == EINTR)
                 continue;
@@ -131,8 +134,7 @@ run_result run_program(const std::vector<std::string>& argv, const run_options& 
         }
     }
     int status;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     if (WIFEXITED(status)) {
         result.status = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {
@@ -146,8 +148,9 @@ std::ostream& operator<<(std::ostream& stream, const run_result& result)
     stream << "\n--- status: " << result.status;
     if (result.signal != 0)
         stream << " (signal " << result.signal << ")";
-    stream << "\n--- stdout (" << result.out.size() << " bytes):\n" << result.out
-           << "\n--- stderr (" << result.err.size() << " bytes):\n" << result.err << "\n---";
+    stream << "\n--- stdout (" << result.out.size() << " bytes):\n"
+           << result.out << "\n--- stderr (" << result.err.size() << " bytes):\n"
+           << result.err << "\n---";
     return stream;
 }
 

@@ -20,8 +20,8 @@ struct run_options {
 };
 
 struct run_result {
-    int status = -1;       // exit status, or -1 when ended by a signal
-    int signal = 0;        // the signal that ended it, or 0
+    int status = -1;  // exit status, or -1 when ended by a signal
+    int signal = 0;   // the signal that ended it, or 0
     std::string out;
     std::string err;
 };
@@ -36,7 +36,8 @@ inline const char* locale_binary() { return LOCALE_BINARY; }
 inline const char* fixture_binary() { return LOCALE_FIXTURE_BINARY; }
 
 // Convenience: the production binary with the given operands and environment.
-run_result run_locale(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+run_result run_locale(const std::vector<std::string>& args,
+                      const std::vector<std::string>& env = {});
 // The fixture binary rooted at root.
 run_result run_fixture(const std::string& root, const std::vector<std::string>& args,
                        std::vector<std::string> env = {});

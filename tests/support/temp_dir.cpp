@@ -21,10 +21,7 @@ temp_dir::~temp_dir()
     std::filesystem::remove_all(path_, ignored);
 }
 
-void make_dirs(const std::string& path)
-{
-    std::filesystem::create_directories(path);
-}
+void make_dirs(const std::string& path) { std::filesystem::create_directories(path); }
 
 void write_file(const std::string& path, const std::string& contents)
 {
