@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
@@ -145,15 +146,11 @@ charmap_stream charmap_file_open(const char* directory, const char* name, bool s
     // opened; a longer one could not be opened in any form.
     char path[PATH_MAX + 5];
     std::size_t directory_length = std::strlen(directory);
-    std::size_t name_length = std::strlen(name);
     bool needs_slash = directory_length == 0 || directory[directory_length - 1] != '/';
-    std::size_t path_length = directory_length + (needs_slash ? 1 : 0) + name_length;
-    if (path_length >= PATH_MAX)
+    int written = std::snprintf(path, PATH_MAX, "%s%s%s", directory, needs_slash ? "/" : "", name);
+    if (written < 0 || written >= PATH_MAX)
         return charmap_stream(charmap_failure::absent);
-    std::memcpy(path, directory, directory_length);
-    if (needs_slash)
-        path[directory_length] = '/';
-    std::memcpy(path + path_length - name_length, name, name_length + 1);
+    auto path_length = static_cast<std::size_t>(written);
 
     // The plain form comes first even when the directory entry was the
     // compressed one. Anything but a regular file (a directory, a FIFO)
