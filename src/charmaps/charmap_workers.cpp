@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/alloc.h"
-#include "support/shared_memory.h"
+#include "support/memory_mapping.h"
 
 // Beyond this many, more workers only crowd the processors that their
 // decompressors need.
@@ -104,7 +104,8 @@ window_end read_charmaps_in_workers(const char* directory, std::span<charmap_job
     std::size_t ends_at = aligned(sizeof(charmap_queue));
     std::size_t findings_at = ends_at + aligned(workers * sizeof(window_end));
     std::size_t rooms_at = findings_at + aligned(jobs.size() * sizeof(shared_finding));
-    std::optional<shared_memory> area = shared_memory::map(rooms_at + workers * room_size);
+    std::optional<memory_mapping> area =
+        memory_mapping::map_shared_anonymous(rooms_at + workers * room_size);
     if (!area)
         return errno == ENOMEM ? window_end::out_of_memory : window_end::finished;
     auto* queue = new (area->data()) charmap_queue(jobs);

@@ -1,4 +1,6 @@
-// A read-only shared mapping of a whole file, unmapped on destruction.
+// A memory mapping, unmapped on destruction: a read-only shared mapping of a
+// whole file, or an anonymous read-write one that processes forked after it
+// was made share with this one, at the same address.
 #pragma once
 
 #include <cstddef>
@@ -16,10 +18,16 @@ public:
     {
         if (length == 0)
             return std::nullopt;
-        void* address = mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
-        if (address == MAP_FAILED)
-            return std::nullopt;
-        return memory_mapping(address, length);
+        return map(length, PROT_READ, MAP_SHARED, fd);
+    }
+
+    // Maps length bytes, all zero, shared with the processes forked later.
+    // Pages cost memory only once touched. Gives nothing when the mapping
+    // cannot be made; errno says why.
+    static std::optional<memory_mapping> map_shared_anonymous(std::size_t length)
+    {
+        return map(length == 0 ? 1 : length, PROT_READ | PROT_WRITE,
+                   MAP_SHARED | MAP_ANONYMOUS | MAP_NORESERVE, -1);
     }
 
     memory_mapping(memory_mapping&& other) noexcept
@@ -40,9 +48,19 @@ public:
     ~memory_mapping() { unmap(); }
 
     byte_view view() const { return byte_view(address_, length_); }
+    // The bytes of a writable mapping.
+    unsigned char* data() const { return static_cast<unsigned char*>(address_); }
+    std::size_t size() const { return length_; }
 
 private:
     memory_mapping(void* address, std::size_t length) : address_(address), length_(length) {}
+    static std::optional<memory_mapping> map(std::size_t length, int protection, int flags, int fd)
+    {
+        void* address = mmap(nullptr, length, protection, flags, fd, 0);
+        if (address == MAP_FAILED)
+            return std::nullopt;
+        return memory_mapping(address, length);
+    }
     void unmap()
     {
         if (address_ != nullptr)

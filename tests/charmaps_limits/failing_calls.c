@@ -69,38 +69,36 @@ static int should_fail(const char* name)
     return 1;
 }
 
-int open(const char* path, int flags, ...)
+/* Both names of open take the mode only when the flags create a file. */
+static int open_through(const char* real_name, const char* path, int flags, va_list args)
 {
     mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list args;
-        va_start(args, flags);
+    if (flags & (O_CREAT | O_TMPFILE))
         mode = va_arg(args, mode_t);
-        va_end(args);
-    }
     if (should_fail("open")) {
         errno = fail_errno;
         return -1;
     }
-    int (*real)(const char*, int, ...) = next_definition("open");
+    int (*real)(const char*, int, ...) = next_definition(real_name);
     return real(path, flags, mode);
+}
+
+int open(const char* path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    int fd = open_through("open", path, flags, args);
+    va_end(args);
+    return fd;
 }
 
 int open64(const char* path, int flags, ...)
 {
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list args;
-        va_start(args, flags);
-        mode = va_arg(args, mode_t);
-        va_end(args);
-    }
-    if (should_fail("open")) {
-        errno = fail_errno;
-        return -1;
-    }
-    int (*real)(const char*, int, ...) = next_definition("open64");
-    return real(path, flags, mode);
+    va_list args;
+    va_start(args, flags);
+    int fd = open_through("open64", path, flags, args);
+    va_end(args);
+    return fd;
 }
 
 int pipe2(int fds[2], int flags)
