@@ -17,10 +17,10 @@ echo "== clang-format"
 clang-format --dry-run -Werror "${formatted[@]}"
 
 echo "== clang-tidy"
+# Configuring writes the compile commands and the generated header that
+# the sources include; nothing needs to be built.
 if [ ! -f build/default/compile_commands.json ]; then
   cmake --preset default >/dev/null
 fi
-# The generated header must exist for the sources to parse.
-cmake --build --preset default --target locale_core >/dev/null
 mapfile -t analysed < <(git ls-files 'src/*.cpp')
 printf '%s\n' "${analysed[@]}" | xargs -P "$(nproc)" -n 4 clang-tidy -p build/default --quiet
