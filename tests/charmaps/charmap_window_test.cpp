@@ -54,6 +54,18 @@ std::string first_name(const charmap_job& job)
     return job.first_name ? job.first_name.get() : "";
 }
 
+// Reads the list's charmaps with one window while only `room` descriptors
+// are free; the window and its children are gone when it returns.
+window_end read_with_descriptor_room(const temp_dir& dir, job_list& list, std::size_t ahead,
+                                     bool alone, int room)
+{
+    charmap_queue queue(list.pointers);
+    charmap_window window(dir.path().c_str(), queue, ahead, alone);
+    job_recorder recorder;
+    scoped_descriptor_room limit(room);
+    return read_charmaps(window, recorder);
+}
+
 TEST(charmap_window, closing_reaps_ended_decompressors_while_the_window_runs)
 {
     temp_dir dir;
@@ -188,17 +200,9 @@ TEST(charmap_window, short_of_descriptors_reads_fewer_ahead_and_loses_nothing)
     const int count = 40;
     build_directory(dir, count, 3000);
     job_list list(count);
-    window_end end;
-    {
-        charmap_queue queue(list.pointers);
-        charmap_window window(dir.path().c_str(), queue, 8, true);
-        job_recorder recorder;
-        // Enough for one compressed charmap at a time (the file and both
-        // ends of its pipe while its decompressor starts), not for eight.
-        scoped_descriptor_room room(3);
-        end = read_charmaps(window, recorder);
-    }
-    EXPECT_EQ(end, window_end::finished);
+    // Enough for one compressed charmap at a time (the file and both ends of
+    // its pipe while its decompressor starts), not for eight.
+    EXPECT_EQ(read_with_descriptor_room(dir, list, 8, true, 3), window_end::finished);
     for (int i = 0; i < count; ++i) {
         EXPECT_TRUE(list.jobs[i].done) << i;
         EXPECT_EQ(first_name(list.jobs[i]), "CS-" + std::to_string(i));
@@ -214,15 +218,8 @@ TEST(charmap_window, refused_with_nothing_held_is_unavailable_alone_and_stalls_b
     for (bool alone : {true, false}) {
         SCOPED_TRACE(alone ? "alone" : "beside others");
         job_list list(2);
-        window_end end;
-        {
-            charmap_queue queue(list.pointers);
-            charmap_window window(dir.path().c_str(), queue, 4, alone);
-            job_recorder recorder;
-            // The file opens, its pipe cannot be made.
-            scoped_descriptor_room room(1);
-            end = read_charmaps(window, recorder);
-        }
+        // The file opens, its pipe cannot be made.
+        window_end end = read_with_descriptor_room(dir, list, 4, alone, 1);
         if (alone) {
             // As one charmap at a time would find it: listed under its file
             // name only, and the listing goes on.
