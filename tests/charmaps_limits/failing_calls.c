@@ -1,11 +1,13 @@
 /* Preloaded into the program under test: makes the N-th call of one of
-   open, pipe2, fork and posix_spawnp fail with a chosen error number. The
-   variables are FAIL_CALL (the function's name), FAIL_AT (N), FAIL_ERRNO
-   (the number) and FAIL_MARKER (a file created when the failing call is
-   reached, so that a test knows whether a run got that far). The count is
-   kept in memory shared with the processes that the program forks, so
+   open, pipe2, fork and posix_spawnp fail with a chosen error number, and
+   with it the calls that follow, up to a chosen number of calls in a row.
+   The variables are FAIL_CALL (the function's name), FAIL_AT (N),
+   FAIL_COUNT (how many consecutive calls fail, 1 when unset), FAIL_ERRNO
+   (the number) and FAIL_MARKER (a file created when the first failing call
+   is reached, so that a test knows whether a run got that far). The count
+   is kept in memory shared with the processes that the program forks, so
    that the N-th call of the whole run fails, whichever process makes it,
-   and only once. The variables and the preload itself are removed from the
+   and the refusal ends after its last call. The variables and the preload itself are removed from the
    environment at start-up, so that the decompressors run undisturbed. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -20,6 +22,7 @@
 
 static char call[32];
 static long fail_at = -1;
+static long fail_count = 1;
 static int fail_errno;
 static char marker[4096];
 static long* calls_made;
@@ -28,12 +31,15 @@ __attribute__((constructor)) static void read_settings(void)
 {
     const char* name = getenv("FAIL_CALL");
     const char* at = getenv("FAIL_AT");
+    const char* count = getenv("FAIL_COUNT");
     const char* number = getenv("FAIL_ERRNO");
     const char* path = getenv("FAIL_MARKER");
     if (name != NULL && strlen(name) < sizeof call)
         strcpy(call, name);
     if (at != NULL)
         fail_at = strtol(at, NULL, 10);
+    if (count != NULL)
+        fail_count = strtol(count, NULL, 10);
     if (number != NULL)
         fail_errno = (int)strtol(number, NULL, 10);
     if (path != NULL && strlen(path) < sizeof marker)
@@ -46,6 +52,7 @@ __attribute__((constructor)) static void read_settings(void)
         fail_at = -1;
     unsetenv("FAIL_CALL");
     unsetenv("FAIL_AT");
+    unsetenv("FAIL_COUNT");
     unsetenv("FAIL_ERRNO");
     unsetenv("FAIL_MARKER");
     unsetenv("LD_PRELOAD");
@@ -53,14 +60,15 @@ __attribute__((constructor)) static void read_settings(void)
 
 static void* next_definition(const char* name) { return dlsym(RTLD_NEXT, name); }
 
-/* True when this call of `name` is the one to fail. */
+/* True when this call of `name` is one of those to fail. */
 static int should_fail(const char* name)
 {
     if (fail_at < 0 || strcmp(call, name) != 0)
         return 0;
-    if (__atomic_add_fetch(calls_made, 1, __ATOMIC_SEQ_CST) != fail_at)
+    long made = __atomic_add_fetch(calls_made, 1, __ATOMIC_SEQ_CST);
+    if (made < fail_at || made - fail_at >= fail_count)
         return 0;
-    if (marker[0] != '\0') {
+    if (made == fail_at && marker[0] != '\0') {
         int (*real_open)(const char*, int, ...) = next_definition("open");
         int fd = real_open(marker, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd >= 0)
