@@ -30,6 +30,12 @@ static charmap_failure failure_for(int error_number)
     }
 }
 
+// An empty stream that says what the failed call's error number means.
+static charmap_stream refusal(int error_number)
+{
+    return charmap_stream(failure_for(error_number), error_number);
+}
+
 // Every descriptor is opened close-on-exec, so that a decompressor never
 // holds the pipe of another charmap open: a pipe closed here must leave its
 // writer without a reader, or the writer would never end. The flag is set
@@ -39,16 +45,18 @@ static charmap_failure failure_for(int error_number)
 // Candidates are opened without blocking: a FIFO in place of a charmap
 // would otherwise hang the listing in open until some writer came along.
 // On a regular file the flag changes nothing.
-static unique_fd open_regular_file(const char* path, charmap_failure& failure)
+static unique_fd open_regular_file(const char* path, charmap_failure& failure, int& error_number)
 {
     unique_fd fd(open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd) {
-        failure = failure_for(errno);
+        error_number = errno;
+        failure = failure_for(error_number);
         return fd;
     }
     struct stat status;
     if (fstat(fd.get(), &status) != 0) {
-        failure = failure_for(errno);
+        error_number = errno;
+        failure = failure_for(error_number);
         return unique_fd();
     }
     if (!S_ISREG(status.st_mode)) {
@@ -78,12 +86,13 @@ static bool prepare_signals(spawn_attributes& attributes)
 charmap_stream spawn_decompressor(const char* path, const char* program)
 {
     charmap_failure failure = charmap_failure::absent;
-    unique_fd file = open_regular_file(path, failure);
+    int error_number = 0;
+    unique_fd file = open_regular_file(path, failure, error_number);
     if (!file)
-        return charmap_stream(failure);
+        return charmap_stream(failure, error_number);
     int pipe_ends[2];
     if (pipe2(pipe_ends, O_CLOEXEC) != 0)
-        return charmap_stream(failure_for(errno));
+        return refusal(errno);
     unique_fd read_end(pipe_ends[0]);
     unique_fd write_end(pipe_ends[1]);
 
@@ -107,7 +116,7 @@ charmap_stream spawn_decompressor(const char* path, const char* program)
     if (failed == 0)
         failed = actions.add_close(file.get());
     if (failed != 0)
-        return charmap_stream(failure_for(failed));
+        return refusal(failed);
     spawn_attributes attributes;
     if (!attributes || !prepare_signals(attributes))
         return charmap_stream(charmap_failure::absent);
@@ -117,7 +126,7 @@ charmap_stream spawn_decompressor(const char* path, const char* program)
     // for another process, is not.
     if (int spawn_failed =
             posix_spawnp(&id, program, actions.get(), attributes.get(), argv, environ))
-        return charmap_stream(failure_for(spawn_failed));
+        return refusal(spawn_failed);
     child_process decompressor(id);
 
     write_end.reset();
@@ -126,7 +135,7 @@ charmap_stream spawn_decompressor(const char* path, const char* program)
     // meets a broken pipe and can be waited for.
     file_stream stream(fdopen(read_end.get(), "r"));
     if (!stream)
-        return charmap_stream(failure_for(errno));
+        return refusal(errno);
     read_end.release();
     return charmap_stream(std::move(stream), std::move(decompressor));
 }
@@ -152,29 +161,44 @@ charmap_stream charmap_file_open(const char* directory, const char* name, bool s
         return charmap_stream(charmap_failure::absent);
     auto path_length = static_cast<std::size_t>(written);
 
+    // The first refusal of a search that goes on past it: should no later
+    // form give a stream, it is why the charmap could not be read.
+    charmap_stream refused(charmap_failure::absent);
+    auto keep_refusal = [&refused](charmap_stream& failed) {
+        if (failed.failure() == charmap_failure::short_of_resources
+            && refused.failure() != charmap_failure::short_of_resources)
+            refused = std::move(failed);
+    };
+
     // The plain form comes first even when the directory entry was the
     // compressed one. Anything but a regular file (a directory, a FIFO)
     // counts as absent, so that the compressed forms are still tried and
     // nothing blocks or reads a directory.
     charmap_failure failure = charmap_failure::absent;
-    if (unique_fd plain = open_regular_file(path, failure)) {
+    int error_number = 0;
+    if (unique_fd plain = open_regular_file(path, failure, error_number)) {
         // "m" lets the C library map the file instead of copying it.
         if (file_stream stream{fdopen(plain.get(), "rm")}) {
             plain.release();
             return charmap_stream(std::move(stream), child_process());
         }
-        failure = failure_for(errno);
+        error_number = errno;
+        failure = failure_for(error_number);
     }
+    charmap_stream plain_failed(failure, error_number);
     if (stops_search(failure, shortage_is_final))
-        return charmap_stream(failure);
+        return plain_failed;
+    keep_refusal(plain_failed);
 
     std::memcpy(path + path_length, ".gz", 4);
     charmap_stream stream = spawn_decompressor(path, "gzip");
     if (stream || stops_search(stream.failure(), shortage_is_final))
         return stream;
+    keep_refusal(stream);
     std::memcpy(path + path_length, ".bz2", 5);
     stream = spawn_decompressor(path, "bzip2");
-    if (!stream && !stops_search(stream.failure(), shortage_is_final))
-        return charmap_stream(charmap_failure::absent);
-    return stream;
+    if (stream || stops_search(stream.failure(), shortage_is_final))
+        return stream;
+    keep_refusal(stream);
+    return refused;
 }

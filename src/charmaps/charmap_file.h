@@ -24,7 +24,10 @@ enum class charmap_failure {
 class charmap_stream {
 public:
     charmap_stream() = default;
-    explicit charmap_stream(charmap_failure failure) : failure_(failure) {}
+    explicit charmap_stream(charmap_failure failure, int error_number = 0)
+        : failure_(failure), error_number_(error_number)
+    {
+    }
     charmap_stream(file_stream stream, child_process decompressor)
         : decompressor_(std::move(decompressor)),
           stream_(std::move(stream)),
@@ -39,6 +42,7 @@ public:
             decompressor_ = std::move(other.decompressor_);
             stream_ = std::move(other.stream_);
             failure_ = other.failure_;
+            error_number_ = other.error_number_;
         }
         return *this;
     }
@@ -48,6 +52,9 @@ public:
     explicit operator bool() const { return bool(stream_); }
     // Why there is no stream; none while there is one.
     charmap_failure failure() const { return failure_; }
+    // The error number of the call that was refused, for a charmap short of
+    // resources; 0 otherwise.
+    int error_number() const { return error_number_; }
     // The decompressor's process id, or 0 for a plain file.
     pid_t decompressor_id() const { return decompressor_.id(); }
 
@@ -72,6 +79,7 @@ private:
     child_process decompressor_;
     file_stream stream_;
     charmap_failure failure_ = charmap_failure::absent;
+    int error_number_ = 0;
 };
 
 // The charmap `name` of `directory`: the plain file if it can be opened,
@@ -82,9 +90,11 @@ private:
 // A form that cannot be had for want of processes or descriptors may only
 // be waiting for what the caller holds elsewhere, so the search stops there
 // with short_of_resources, and a later form is never read in its place.
-// A caller that holds nothing else passes shortage_is_final: such a form is
-// then unavailable, like one that cannot be opened at all, and the search
-// goes on to the next.
+// A caller that holds nothing else and has waited in vain passes
+// shortage_is_final: the search then goes on to the next form, and when no
+// form gives a stream the result is still short_of_resources, with the
+// error number of the first refusal, so that the caller can say why the
+// charmap could not be read.
 charmap_stream charmap_file_open(const char* directory, const char* name,
                                  bool shortage_is_final = true);
 

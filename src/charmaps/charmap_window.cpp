@@ -58,14 +58,19 @@ std::optional<opened_charmap> charmap_window::next()
                 end_ = window_end::stalled;
                 break;
             }
-            // Nothing else is held: the refusal is what a listing of one
-            // charmap at a time would meet, and the form is unavailable.
+            // Nothing else is held, and a refusal may pass: another
+            // process may end a child or close a descriptor any moment.
+            if (waiting_.pause())
+                continue;
+            // It lasted. Another form may still be had; if none can, the
+            // charmap goes out empty, with the refusal's error number.
             stream = charmap_file_open(directory_, job.name.get(), true);
         }
         if (!stream && stream.failure() == charmap_failure::out_of_memory) {
             end_ = window_end::out_of_memory;
             break;
         }
+        waiting_.charmap_done(stream.failure() != charmap_failure::short_of_resources);
         opened_.push_back(
             opened_charmap{std::exchange(pending_, charmap_queue::none), &job, std::move(stream)});
     }
@@ -92,7 +97,8 @@ void charmap_window::close(opened_charmap& charmap)
     closing_.erase(closing_.begin(), closing_.begin() + static_cast<std::ptrdiff_t>(reaped));
 }
 
-window_end job_recorder::record(std::size_t, charmap_job& job, const char* first_name)
+window_end job_recorder::record(std::size_t, charmap_job& job, const char* first_name,
+                                int unread_error)
 {
     if (first_name != nullptr) {
         // The C library's copy, not the program's own allocator, so that
@@ -102,6 +108,7 @@ window_end job_recorder::record(std::size_t, charmap_job& job, const char* first
             return window_end::out_of_memory;
         job.first_name.reset(copy);
     }
+    job.unread_error = unread_error;
     job.done = true;
     return window_end::finished;
 }

@@ -13,6 +13,7 @@
 
 #include "charmaps/charmap_file.h"
 #include "charmaps/charmap_names.h"
+#include "charmaps/shortage_wait.h"
 #include "support/heap_block.h"
 
 using heap_chars = heap_block<char[]>;
@@ -22,6 +23,10 @@ struct charmap_job {
     heap_chars name;        // the file name, compression suffix removed
     heap_chars first_name;  // the first name the header declares, if any
     bool done = false;      // read, or found unreadable in every form
+    // The error number of a refusal of processes or descriptors that lasted
+    // through every wait, so that the header could not be read; 0 when it
+    // was read, or when the charmap simply cannot be read in any form.
+    int unread_error = 0;
 };
 
 // Hands out each of its charmaps once, by position, to any number of
@@ -83,6 +88,9 @@ enum class window_end {
     // it is left unread, for a window that runs alone once the others have
     // finished.
     stalled,
+    // A worker's room for names is full: the charmap just read is left
+    // unread, for a window that runs alone; the other workers go on.
+    out_of_room,
     out_of_memory,
 };
 
@@ -105,9 +113,12 @@ public:
     // holds is let go first: ended decompressors are reaped, and the window
     // reads no further ahead than what it already holds, trying the charmap
     // again once the one in front is closed. Only when it holds nothing
-    // does the refusal count: alone, the form is then unavailable, exactly
-    // as in a listing of one charmap at a time; beside other windows, the
-    // window has stalled.
+    // does the refusal count. Beside other windows, the window has then
+    // stalled: what is missing may be held by another worker. Alone, it
+    // waits and tries again, a few times, with growing pauses; a refusal
+    // that outlasts them leaves the other forms to be tried, and when none
+    // can be had the charmap is handed out empty, with the error number of
+    // the refusal, so that the listing can say why its header is missing.
     std::optional<opened_charmap> next();
 
     // Closes a charmap that next() handed out. Its decompressor, which now
@@ -134,6 +145,7 @@ private:
     std::size_t ahead_;
     bool alone_;
     window_end end_ = window_end::finished;
+    shortage_wait waiting_;
     // Taken from the queue but not yet opened, for want of room.
     std::size_t pending_ = charmap_queue::none;
     std::vector<child_process> closing_;
@@ -147,8 +159,10 @@ private:
 class job_recorder {
 public:
     // Keeps first_name (null when the header named nothing) as what the
-    // charmap declared, and counts it as done.
-    window_end record(std::size_t index, charmap_job& job, const char* first_name);
+    // charmap declared, and unread_error as why it could not be read, and
+    // counts it as done.
+    window_end record(std::size_t index, charmap_job& job, const char* first_name,
+                      int unread_error);
 };
 
 // Reads the header of every charmap that the window hands out and gives the
@@ -167,9 +181,12 @@ window_end read_charmaps(charmap_window& window, recorder_type& recorder)
         window.close(*charmap);
         if (names == nullptr)
             return window_end::out_of_memory;
+        int unread_error = charmap->stream.failure() == charmap_failure::short_of_resources
+                               ? charmap->stream.error_number()
+                               : 0;
         // Only the first header name is listed: the code set when it comes
         // before any alias.
-        window_end kept = recorder.record(charmap->index, *charmap->job, names[0]);
+        window_end kept = recorder.record(charmap->index, *charmap->job, names[0], unread_error);
         release_charmap_names(names);
         if (kept != window_end::finished)
             return kept;

@@ -18,9 +18,10 @@ std::size_t default_charmap_workers();
 // Reads the charmaps of `jobs` from `directory` in up to `workers` worker
 // processes, each with a window `ahead` deep, and returns once every worker
 // has ended and been reaped, with what they found kept in the jobs. Those
-// that are not done afterwards (a worker could not be started, or stalled
-// for want of processes or descriptors) are left for a window that runs
-// alone. Ends the program only when it must, and then only after every
-// worker has been reaped: out_of_memory says that the caller must end it.
-window_end read_charmaps_in_workers(const char* directory, std::span<charmap_job* const> jobs,
-                                    std::size_t workers, std::size_t ahead);
+// that are not done afterwards (no worker could be started, one stalled for
+// want of processes or descriptors, filled its room for names or was
+// killed, ran out of memory) are left for a window that runs alone. Nothing
+// that goes wrong here ends the program or changes the listing: workers are
+// only a faster way to it.
+void read_charmaps_in_workers(const char* directory, std::span<charmap_job* const> jobs,
+                              std::size_t workers, std::size_t ahead);

@@ -1,11 +1,16 @@
 #include "charmaps/list_charmaps.h"
 
+#include <cerrno>
+#include <cstddef>
+#include <error.h>
+#include <libintl.h>
 #include <vector>
 
 #include "charmaps/charmap_walker.h"
 #include "charmaps/charmap_window.h"
 #include "charmaps/charmap_workers.h"
 #include "support/alloc.h"
+#include "support/messages.h"
 #include "support/name_set.h"
 
 // How many charmaps a window opens ahead of the one being read. Starting a
@@ -53,7 +58,28 @@ static window_end read_charmaps_alone(const char* directory, std::span<charmap_j
     return read_charmaps(window, recorder);
 }
 
-void list_charmaps(const data_paths& paths)
+// Says why some headers could not be read, once for each reason, with how
+// many charmaps it cost; true when there was anything to say.
+static bool report_unread_headers(const std::vector<charmap_job>& jobs)
+{
+    // Only refusals of processes and descriptors leave a header unread.
+    bool reported = false;
+    for (int reason : {EAGAIN, EMFILE, ENFILE}) {
+        std::size_t count = 0;
+        for (const charmap_job& job : jobs)
+            count += job.unread_error == reason ? 1 : 0;
+        if (count == 0)
+            continue;
+        error(0, reason,
+              dcngettext(nullptr, "cannot read the header of %zu character map",
+                         "cannot read the headers of %zu character maps", count, LC_MESSAGES),
+              count);
+        reported = true;
+    }
+    return reported;
+}
+
+int list_charmaps(const data_paths& paths)
 {
     // Static, like everything else that lives until the process exits.
     static name_set charmaps;
@@ -62,22 +88,20 @@ void list_charmaps(const data_paths& paths)
     std::size_t workers = charmap_worker_count(default_charmap_workers());
     if (workers > jobs.size())
         workers = jobs.size();
-    window_end end = window_end::finished;
     if (workers > 0) {
         std::vector<charmap_job*> all = undone(jobs);
-        end = read_charmaps_in_workers(paths.charmap_dir, all, workers,
-                                       charmap_lookahead_window(charmap_lookahead_per_worker));
+        read_charmaps_in_workers(paths.charmap_dir, all, workers,
+                                 charmap_lookahead_window(charmap_lookahead_per_worker));
     }
-    if (end != window_end::out_of_memory) {
-        std::vector<charmap_job*> left = undone(jobs);
-        if (!left.empty())
-            end = read_charmaps_alone(paths.charmap_dir, left,
-                                      charmap_lookahead_window(charmap_lookahead_alone));
-    }
-    // Every decompressor and every worker has been reaped by now, so that
-    // ending here leaves nothing behind.
-    if (end == window_end::out_of_memory)
+    std::vector<charmap_job*> left = undone(jobs);
+    if (!left.empty()
+        && read_charmaps_alone(paths.charmap_dir, left,
+                               charmap_lookahead_window(charmap_lookahead_alone))
+               == window_end::out_of_memory) {
+        // Every decompressor and every worker has been reaped by now, so
+        // that ending here leaves nothing behind.
         exit_memory_exhausted();
+    }
 
     // The set is filled here alone, in the order of the walk.
     for (const charmap_job& job : jobs) {
@@ -86,4 +110,7 @@ void list_charmaps(const data_paths& paths)
             charmaps.add_copy(job.first_name.get());
     }
     charmaps.print();
+    // What could not be read is said after everything that could, and the
+    // status says so.
+    return report_unread_headers(jobs) ? 1 : 0;
 }

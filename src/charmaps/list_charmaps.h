@@ -4,4 +4,7 @@
 
 #include "support/data_paths.h"
 
-void list_charmaps(const data_paths& paths);
+// Prints the listing and returns the exit status it calls for: 1 when some
+// header could not be read for want of processes or descriptors (said on
+// standard error, once per reason), else 0.
+int list_charmaps(const data_paths& paths);

@@ -31,8 +31,7 @@
         // LC_COLLATE stays "C", so charmap names sort in byte order.
         if (default_locale_failed)
             warn_locpath();
-        list_charmaps(default_data_paths());
-        exit(0);
+        exit(list_charmaps(default_data_paths()));
     }
     set_default_locale(LC_ALL, "LC_ALL");
     if (default_locale_failed)

@@ -1,6 +1,7 @@
 #include "charmaps/charmap_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -267,7 +268,7 @@ TEST(charmap_file, decompressor_closed_early_ends_by_sigpipe_even_if_we_ignore_o
     sigaction(SIGPIPE, &old_action, nullptr);
 }
 
-TEST(charmap_file, refused_descriptor_stops_the_search_unless_the_shortage_is_final)
+TEST(charmap_file, refused_descriptor_stops_the_search_unless_the_shortage_is_final_and_says_why)
 {
     temp_dir dir;
     write_file(dir / "PLAIN", plain_text);
@@ -286,13 +287,16 @@ TEST(charmap_file, refused_descriptor_stops_the_search_unless_the_shortage_is_fi
         // Without the plain form's descriptor, a compressed form must not
         // be read in its place...
         {"plain form refused", "PLAIN", 0, false, charmap_failure::short_of_resources, nullptr},
-        // ...unless nothing else is held, when it is simply unavailable.
-        {"plain form refused, nothing held", "PLAIN", 0, true, charmap_failure::absent, nullptr},
+        // ...unless nothing else is held and waiting was in vain: the other
+        // forms are then tried, and are refused alike.
+        {"plain form refused, nothing held", "PLAIN", 0, true, charmap_failure::short_of_resources,
+         nullptr},
         {"plain form fits", "PLAIN", 1, false, charmap_failure::none, plain_text},
         // The archive opens, its pipe cannot be made: bzip2 must not be
         // tried in gzip's place.
         {"pipe refused", "COMPRESSED", 1, false, charmap_failure::short_of_resources, nullptr},
-        {"pipe refused, nothing held", "COMPRESSED", 1, true, charmap_failure::absent, nullptr},
+        {"pipe refused, nothing held", "COMPRESSED", 1, true, charmap_failure::short_of_resources,
+         nullptr},
         {"decompressor fits", "COMPRESSED", 3, false, charmap_failure::none, gzip_text},
     };
     for (const auto& c : cases) {
@@ -304,6 +308,9 @@ TEST(charmap_file, refused_descriptor_stops_the_search_unless_the_shortage_is_fi
             stream = charmap_file_open(dir.path().c_str(), c.name, c.final);
         }
         EXPECT_EQ(stream.failure(), c.failure);
+        // A refusal carries its reason, for the listing to report.
+        EXPECT_EQ(stream.error_number(),
+                  c.failure == charmap_failure::short_of_resources ? EMFILE : 0);
         if (c.text != nullptr) {
             ASSERT_TRUE(stream);
             EXPECT_EQ(read_all(stream.get()), c.text);

@@ -1,6 +1,7 @@
 #include "charmaps/charmap_window.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -210,7 +211,7 @@ TEST(charmap_window, short_of_descriptors_reads_fewer_ahead_and_loses_nothing)
     EXPECT_EQ(child_processes(getpid()), std::vector<pid_t>{});
 }
 
-TEST(charmap_window, refused_with_nothing_held_is_unavailable_alone_and_stalls_beside_others)
+TEST(charmap_window, refused_with_nothing_held_is_waited_for_alone_and_stalls_beside_others)
 {
     temp_dir dir;
     write_compressed(dir / "CM-0", charmap_text({"<code_set_name> CS-0"}), "gzip");
@@ -221,13 +222,15 @@ TEST(charmap_window, refused_with_nothing_held_is_unavailable_alone_and_stalls_b
         // The file opens, its pipe cannot be made.
         window_end end = read_with_descriptor_room(dir, list, 4, alone, 1);
         if (alone) {
-            // As one charmap at a time would find it: listed under its file
-            // name only, and the listing goes on.
+            // The refusal outlasts every wait: the charmap is listed under
+            // its file name only, with the reason, and the listing goes on.
             EXPECT_EQ(end, window_end::finished);
             EXPECT_TRUE(list.jobs[0].done);
             EXPECT_EQ(first_name(list.jobs[0]), "");
+            EXPECT_EQ(list.jobs[0].unread_error, EMFILE);
             EXPECT_TRUE(list.jobs[1].done);
             EXPECT_EQ(first_name(list.jobs[1]), "CS-1");
+            EXPECT_EQ(list.jobs[1].unread_error, 0);
         } else {
             // Left for a window that runs alone, with nothing taken after it.
             EXPECT_EQ(end, window_end::stalled);

@@ -7,8 +7,8 @@
    is reached, so that a test knows whether a run got that far). The count
    is kept in memory shared with the processes that the program forks, so
    that the N-th call of the whole run fails, whichever process makes it,
-   and the refusal ends after its last call. The variables and the preload itself are removed from the
-   environment at start-up, so that the decompressors run undisturbed. */
+   and the refusal ends after its last call. The variables and the preload itself are removed from
+   the environment at start-up, so that the decompressors run undisturbed. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>

@@ -1,14 +1,16 @@
 // The charmap listing with the k-th call that opens a charmap, makes its
 // pipe, starts a worker or starts a decompressor failing, for every k that
 // a small listing reaches: for want of processes or descriptors the output
-// is the same; for want of memory the listing ends with its one message,
-// having printed nothing and left no process behind.
+// is the same; for want of memory the listing alone ends with its one
+// message, having printed nothing and left no process behind, while a
+// worker's failure is only read again by the listing.
 #include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
+#include "charmaps/shortage_wait.h"
 #include "charmaps_limits/limits_fixture.h"
 
 namespace {
@@ -67,7 +69,10 @@ int sweep_call(const limits_tree& tree, const call_case& c, const char* workers)
             break;
         }
         ++reached;
-        if (c.error_number == ENOMEM) {
+        // Workers are only a faster way to the listing: what they meet,
+        // memory included, is met again by the listing alone, and only
+        // there does it count.
+        if (c.error_number == ENOMEM && std::string(workers) == "0") {
             EXPECT_EQ(result.status, 1) << result;
             EXPECT_EQ(result.out, "") << result;
             EXPECT_EQ(result.err, std::string(fixture_binary()) + ": memory exhausted\n") << result;
@@ -99,6 +104,73 @@ TEST_P(failing_calls, every_failure_point_lists_every_name_or_ends_cleanly)
         if (calls_made) {
             EXPECT_GT(reached, 0) << "no call was reached with workers " << workers;
         }
+    }
+}
+
+// A refusal that lasts several attempts in a row, then passes, as another
+// process ending its children or closing its descriptors would make it.
+struct passing_refusal {
+    const char* what;
+    const char* call;
+    int error_number;
+    long at;     // the first call refused
+    long count;  // how many in a row
+};
+
+// Runs the listing with the calls from `refusal.at` on refused for
+// `refusal.count` calls.
+run_result run_refused(const std::string& root, const passing_refusal& refusal, const char* workers)
+{
+    run_options options;
+    options.env = {machine_path,
+                   "LOCALE_FIXTURE_ROOT=" + root,
+                   std::string("LOCALE_TEST_CHARMAP_WORKERS=") + workers,
+                   std::string("LD_PRELOAD=") + FAILING_CALLS_LIBRARY,
+                   std::string("FAIL_CALL=") + refusal.call,
+                   "FAIL_AT=" + std::to_string(refusal.at),
+                   "FAIL_COUNT=" + std::to_string(refusal.count),
+                   "FAIL_ERRNO=" + std::to_string(refusal.error_number)};
+    return run_program({fixture_binary(), "-m"}, options);
+}
+
+TEST(failing_calls, refusal_lasting_several_attempts_costs_no_name)
+{
+    adopt_orphans();
+    limits_tree tree(12, 5);
+    const passing_refusal refusals[] = {
+        {"decompressor refused four times", "posix_spawnp", EAGAIN, 1, 4},
+        {"pipe refused three times", "pipe2", EMFILE, 2, 3},
+        {"charmap refused five times", "open", ENFILE, 3, 5},
+    };
+    for (const passing_refusal& refusal : refusals) {
+        for (const char* workers : {"0", "3"}) {
+            SCOPED_TRACE(std::string(refusal.what) + ", workers " + workers);
+            run_result result = run_refused(tree.root.path(), refusal, workers);
+            EXPECT_EQ(result.status, 0) << result;
+            EXPECT_EQ(result.out, tree.listing()) << result;
+            EXPECT_EQ(result.err, "") << result;
+            EXPECT_EQ(orphans_left(), 0) << "processes left behind";
+        }
+    }
+}
+
+TEST(failing_calls, compressed_charmap_whose_plain_form_is_refused_is_read_compressed)
+{
+    temp_dir root;
+    std::string dir = fixture_charmap_dir(root.path());
+    make_dirs(dir);
+    write_compressed(dir + "/CM", charmap_text({"<code_set_name> CS"}), "gzip");
+    // Its first open is of the plain form, which does not exist. Refused
+    // twice, the retry meets the truth; refused at every attempt, the
+    // last one included, the compressed form is still tried after it.
+    const long every_attempt = 1 + shortage_wait::pauses_per_charmap + 1;
+    for (long count : {2L, every_attempt}) {
+        SCOPED_TRACE("plain open refused " + std::to_string(count) + " times");
+        run_result result =
+            run_refused(root.path(), {"plain form refused", "open", EMFILE, 1, count}, "0");
+        EXPECT_EQ(result.status, 0) << result;
+        EXPECT_EQ(result.out, "CM\nCS\n") << result;
+        EXPECT_EQ(result.err, "") << result;
     }
 }
 

@@ -44,6 +44,17 @@ struct limits_tree {
         compress_files(bz2, "bzip2");
     }
 
+    // How many of the charmaps are stored compressed only.
+    std::size_t compressed_count() const
+    {
+        std::size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            std::string name = entry.path().filename().string();
+            count += name.ends_with(".gz") || name.ends_with(".bz2") ? 1 : 0;
+        }
+        return count;
+    }
+
     // The listing the tree must give: names in byte order, one a line.
     std::string listing() const
     {

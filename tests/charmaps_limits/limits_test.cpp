@@ -2,10 +2,18 @@
 // with room for one child, ten descriptors, an address space smaller than
 // one charmap. An optimisation may run fewer decompressors at once under a
 // limit, never list fewer names.
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <string>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -99,6 +107,61 @@ std::vector<std::string> as_user(uid_t id)
     return {setpriv_program, "--reuid=" + number, "--regid=" + number, "--clear-groups"};
 }
 
+// A process of the user `id` that starts a short-lived child every few
+// milliseconds until stopped, as a busy shell of that user would.
+class churning_user {
+public:
+    explicit churning_user(uid_t id)
+    {
+        started_ =
+            mmap(nullptr, sizeof(long), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        auto* count = static_cast<long*>(started_);
+        pid_ = fork();
+        if (pid_ > 0)
+            setpgid(pid_, pid_);
+        if (pid_ != 0)
+            return;
+        // A group of its own, so that stopping it takes its child as well.
+        setpgid(0, 0);
+        if (setgroups(0, nullptr) != 0 || setresgid(id, id, id) != 0 || setresuid(id, id, id) != 0)
+            _exit(1);
+        const struct timespec child_life = {0, 1000000}, between = {0, 2000000};
+        for (;;) {
+            pid_t child = fork();
+            if (child == 0) {
+                nanosleep(&child_life, nullptr);
+                _exit(0);
+            }
+            if (child > 0) {
+                __atomic_add_fetch(count, 1, __ATOMIC_RELAXED);
+                waitpid(child, nullptr, 0);
+            }
+            nanosleep(&between, nullptr);
+        }
+    }
+    churning_user(const churning_user&) = delete;
+    churning_user& operator=(const churning_user&) = delete;
+    ~churning_user() { stop(); }
+
+    // Ends the churner and returns how many children it started.
+    long stop()
+    {
+        if (pid_ > 0) {
+            kill(-pid_, SIGKILL);
+            kill(pid_, SIGKILL);
+            // The churner, and its last child, which comes to this process
+            // once the churner is gone.
+            while (waitpid(-pid_, nullptr, 0) > 0 || errno == EINTR) {}
+            pid_ = 0;
+        }
+        return __atomic_load_n(static_cast<long*>(started_), __ATOMIC_RELAXED);
+    }
+
+private:
+    void* started_;
+    pid_t pid_;
+};
+
 // Whether the user `id` can run the program at path.
 bool runs_as(uid_t id, const std::string& path)
 {
@@ -164,14 +227,16 @@ TEST(charmap_limits, room_for_one_child_lists_every_name)
     }
 }
 
-TEST(charmap_limits, room_for_no_child_lists_only_what_needs_none)
+TEST(charmap_limits, room_for_no_child_reports_the_headers_it_could_not_read_within_seconds)
 {
     std::string why_not;
     if (!can_switch_user(why_not))
         GTEST_SKIP() << why_not;
-    // The limit is real: with no room for even one decompressor, the
-    // compressed forms cannot be had, exactly as one at a time would find.
-    limits_tree tree(300);
+    // The limit is real and lasts: with no room for even one decompressor,
+    // the compressed forms cannot be had. Everything else is listed, the
+    // loss is said once, and the waiting is bounded for the whole listing,
+    // not paid again for each of the thousands of charmaps.
+    limits_tree tree(3000);
     tree.open_to_all();
     uid_t user = unused_user_id(1);
     std::string binary = binary_for(user, tree);
@@ -180,10 +245,41 @@ TEST(charmap_limits, room_for_no_child_lists_only_what_needs_none)
     // the exit, which this limit does not leave; it is not what is tested.
     std::vector<std::string> wrapper = as_user(user);
     wrapper.insert(wrapper.end(), {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0"});
+    auto started = std::chrono::steady_clock::now();
     run_result result = run_limited(tree, {"", ""}, wrapper, {"--nproc=1"}, binary);
-    EXPECT_EQ(result.status, 0) << result;
+    auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(result.status, 1) << result;
     EXPECT_EQ(result.out, listing_without_decompressors(tree));
-    EXPECT_EQ(result.err, "") << result;
+    EXPECT_EQ(result.err, binary + ": cannot read the headers of "
+                              + std::to_string(tree.compressed_count())
+                              + " character maps: " + std::strerror(EAGAIN) + "\n")
+        << result;
+    EXPECT_LT(took, std::chrono::seconds(10));
+}
+
+TEST(charmap_limits, passing_shortage_of_processes_costs_no_name)
+{
+    std::string why_not;
+    if (!can_switch_user(why_not))
+        GTEST_SKIP() << why_not;
+    adopt_orphans();
+    limits_tree tree(600);
+    tree.open_to_all();
+    uid_t user = unused_user_id(2);
+    std::string binary = binary_for(user, tree);
+    ASSERT_TRUE(runs_as(user, tree.dir)) << "another user cannot reach " << tree.dir;
+    // Room for the listing, the churner and one child: whenever the churner
+    // has a child of its own, the listing is refused one, for a moment.
+    churning_user churner(user);
+    for (const listing_switches& switches : {listing_switches{"", ""}, listing_switches{"0", ""}}) {
+        SCOPED_TRACE(describe(switches));
+        run_result result = run_limited(tree, switches, as_user(user), {"--nproc=3"}, binary);
+        EXPECT_EQ(result.status, 0) << result;
+        EXPECT_TRUE(result.out == tree.listing()) << "names lost" << result;
+        EXPECT_EQ(result.err, "") << result;
+    }
+    EXPECT_GT(churner.stop(), 100) << "the churner hardly ran";
+    EXPECT_EQ(orphans_left(), 0);
 }
 
 TEST(charmap_limits, ten_descriptors_list_every_name)
@@ -200,7 +296,7 @@ TEST(charmap_limits, ten_descriptors_list_every_name)
     }
 }
 
-TEST(charmap_limits, too_few_descriptors_for_one_pipe_list_only_what_needs_none)
+TEST(charmap_limits, too_few_descriptors_for_one_pipe_are_reported)
 {
     // Standard input, output and error, and a charmap: its pipe does not
     // fit even one at a time.
@@ -208,8 +304,39 @@ TEST(charmap_limits, too_few_descriptors_for_one_pipe_list_only_what_needs_none)
     for (const listing_switches& switches : switch_cases) {
         SCOPED_TRACE(describe(switches));
         run_result result = run_limited(tree, switches, {}, {"--nofile=5"});
-        EXPECT_EQ(result.status, 0) << result;
+        EXPECT_EQ(result.status, 1) << result;
         EXPECT_EQ(result.out, listing_without_decompressors(tree));
+        EXPECT_EQ(result.err, std::string(fixture_binary()) + ": cannot read the headers of "
+                                  + std::to_string(tree.compressed_count())
+                                  + " character maps: " + std::strerror(EMFILE) + "\n")
+            << result;
+    }
+}
+
+TEST(charmap_limits, address_space_the_listing_alone_fits_in_gives_the_same_listing_to_workers)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitized program cannot start in a small address space";
+#endif
+    // The workers' shared area grows with the directory; where it cannot be
+    // had, fewer workers, or none, read the same charmaps.
+    limits_tree tree(3000);
+    auto run_with = [&](const char* workers, long kib) {
+        return run_limited(tree, {workers, ""}, {}, {"--as=" + std::to_string(kib * 1024)});
+    };
+    // The smallest address space, to 16 KiB, in which the listing alone
+    // lists everything.
+    long low = 1024, high = 65536;
+    ASSERT_TRUE(run_with("0", high).out == tree.listing()) << "not even in " << high << " KiB";
+    while (high - low > 16) {
+        long middle = (low + high) / 2;
+        (run_with("0", middle).out == tree.listing() ? high : low) = middle;
+    }
+    for (long kib : {high, high + 64, high + 256}) {
+        SCOPED_TRACE(std::to_string(kib) + " KiB");
+        run_result result = run_with("8", kib);
+        EXPECT_EQ(result.status, 0) << result;
+        EXPECT_TRUE(result.out == tree.listing()) << "names lost" << result;
         EXPECT_EQ(result.err, "") << result;
     }
 }

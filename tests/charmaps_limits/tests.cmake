@@ -3,7 +3,8 @@
 # preloaded shim that makes the k-th call for a descriptor, a process or a
 # worker fail. The shim cannot be mixed with the sanitizers' own
 # interceptors, so its tests run in the uninstrumented builds only.
-set(charmaps_limits_sources ${CMAKE_CURRENT_LIST_DIR}/limits_test.cpp)
+set(charmaps_limits_sources ${CMAKE_CURRENT_LIST_DIR}/limits_test.cpp
+                            ${CMAKE_CURRENT_LIST_DIR}/ending_test.cpp)
 if(NOT LOCALE_INSTRUMENTED)
   add_library(failing_calls MODULE ${CMAKE_CURRENT_LIST_DIR}/failing_calls.c)
   set_target_properties(failing_calls PROPERTIES PREFIX "")

@@ -8,7 +8,9 @@
 # A diagnostic is the message of a call to error() or error_at_line(), to
 # report_error(), to perror(), or text that fprintf, fputs or fwrite write to
 # stderr. The message is a string literal, a literal passed through
-# translate(), gettext() or dcgettext(), or an array or pointer that the same
+# translate(), gettext() or dcgettext() (or, for a message with plural
+# forms, its plural through ngettext() or dcngettext()), or an array or
+# pointer that the same
 # file initialises with a literal; an error() whose format is only "%s" takes
 # its message from the argument after it. A call whose message cannot be
 # told this way, and any other use of standard error (stderr, its
@@ -214,6 +216,16 @@ sub resolve_expression
     }
     if ($expression =~ /^(?:dcgettext|dgettext)\s*\(([^,]*),(.*?)(?:,[^,]*)?\)\z/s) {
         return resolve_expression($code, $2);
+    }
+    # A message with plural forms stands in the list by its plural, which
+    # names the same thing as its singular.
+    if ($expression =~ /^(d?c?n)gettext\s*\((.*)\)\z/s) {
+        my ($kind, $inner) = ($1, $2);
+        $inner =~ s/^\s*(?:nullptr|NULL|0|"(?:[^"\\]|\\.)*")\s*,//s if $kind ne 'n';
+        my $literal = qr/(?:"(?:[^"\\]|\\.)*"\s*)+/s;
+        if ($inner =~ /^\s*$literal,\s*($literal),/s) {
+            return resolve_expression($code, $1);
+        }
     }
     if ($expression =~ /^[A-Za-z_]\w*\z/) {
         # A named text: "name[] = ..." or "* name = ..." in the same file.
