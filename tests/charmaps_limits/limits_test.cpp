@@ -318,8 +318,10 @@ TEST(charmap_limits, address_space_the_listing_alone_fits_in_gives_the_same_list
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitized program cannot start in a small address space";
 #endif
-    // The workers' shared area grows with the directory; where it cannot be
-    // had, fewer workers, or none, read the same charmaps.
+    // The workers' shared area grows with the directory and with their
+    // number; where it cannot be had, fewer workers, or none, read the same
+    // charmaps. The most workers the test build allows make the area far
+    // larger than the listing alone needs.
     limits_tree tree(3000);
     auto run_with = [&](const char* workers, long kib) {
         return run_limited(tree, {workers, ""}, {}, {"--as=" + std::to_string(kib * 1024)});
@@ -334,7 +336,7 @@ TEST(charmap_limits, address_space_the_listing_alone_fits_in_gives_the_same_list
     }
     for (long kib : {high, high + 64, high + 256}) {
         SCOPED_TRACE(std::to_string(kib) + " KiB");
-        run_result result = run_with("8", kib);
+        run_result result = run_with("64", kib);
         EXPECT_EQ(result.status, 0) << result;
         EXPECT_TRUE(result.out == tree.listing()) << "names lost" << result;
         EXPECT_EQ(result.err, "") << result;
