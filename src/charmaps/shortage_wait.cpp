@@ -17,7 +17,6 @@ bool shortage_wait::pause()
     struct timespec left = {static_cast<time_t>(seconds.count()),
                             static_cast<long>((length - seconds).count() * 1000)};
     // A signal that interrupts the pause does not shorten it.
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {}
     return true;
 }

@@ -21,8 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Waits up to `limit` for `done` to hold, looking every few milliseconds.
-template <typename condition>
-bool wait_for(condition done, std::chrono::milliseconds limit)
+template <typename condition> bool wait_for(condition done, std::chrono::milliseconds limit)
 {
     auto until = std::chrono::steady_clock::now() + limit;
     while (!done()) {
@@ -37,8 +36,7 @@ bool wait_for(condition done, std::chrono::milliseconds limit)
 // process of the group is left, running or unreaped.
 bool group_gone(pid_t group)
 {
-    while (waitpid(-group, nullptr, WNOHANG) > 0) {
-    }
+    while (waitpid(-group, nullptr, WNOHANG) > 0) {}
     return kill(-group, 0) != 0 && errno == ESRCH;
 }
 
@@ -74,8 +72,8 @@ TEST_P(killed_listing, leaves_no_process_running)
     std::string started = root / "started";
     make_dirs(programs);
     make_dirs(started);
-    write_file(programs + "/gzip", "#!/bin/sh\n: > \"" + started
-                                       + "/$$\"\nexec /usr/bin/yes '% filler'\n");
+    write_file(programs + "/gzip",
+               "#!/bin/sh\n: > \"" + started + "/$$\"\nexec /usr/bin/yes '% filler'\n");
     std::filesystem::permissions(programs + "/gzip", std::filesystem::perms::owner_all);
 
     std::vector<std::string> env{"PATH=" + programs + ":/usr/bin:/bin",

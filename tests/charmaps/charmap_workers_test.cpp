@@ -1,0 +1,55 @@
+#include "charmaps/charmap_workers.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "support/charmap_tree.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+TEST(charmap_workers, a_worker_whose_room_is_full_stops_alone)
+{
+    // CM-0 declares a name longer than a worker's whole room for names;
+    // the others are ordinary. The worker that reads CM-0 must end there,
+    // leaving it (and what it had opened ahead) for the listing, while the
+    // other goes on through the queue.
+    temp_dir dir;
+    const int count = 40;
+    std::vector<std::string> compressed;
+    for (int i = 0; i < count; ++i) {
+        std::string name = "CM-" + std::to_string(i);
+        std::string code_set = i == 0 ? std::string(64 * 1024, 'L') : "CS-" + std::to_string(i);
+        write_file(dir / name, charmap_text({"<code_set_name> " + code_set}));
+        compressed.push_back(dir / name);
+    }
+    compress_files(compressed, "gzip");
+
+    std::vector<charmap_job> jobs(count);
+    std::vector<charmap_job*> pointers;
+    for (int i = 0; i < count; ++i) {
+        jobs[i].name.reset(strdup(("CM-" + std::to_string(i)).c_str()));
+        pointers.push_back(&jobs[i]);
+    }
+    const std::size_t ahead = 2;
+    read_charmaps_in_workers(dir.path().c_str(), pointers, 2, ahead);
+
+    EXPECT_FALSE(jobs[0].done) << "a name that did not fit was kept";
+    int left = 0;
+    for (int i = 1; i < count; ++i) {
+        if (!jobs[i].done) {
+            ++left;
+            continue;
+        }
+        ASSERT_TRUE(jobs[i].first_name) << i;
+        EXPECT_STREQ(jobs[i].first_name.get(), ("CS-" + std::to_string(i)).c_str());
+    }
+    // At most what the full worker had taken ahead of CM-0 is left.
+    EXPECT_LE(left, static_cast<int>(ahead)) << "the other worker stopped too";
+    EXPECT_EQ(child_processes(getpid()), std::vector<pid_t>{});
+}
+
+}  // namespace
