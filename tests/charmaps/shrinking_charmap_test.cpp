@@ -5,6 +5,7 @@
 #include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <stop_token>
 #include <string>
 #include <sys/types.h>
@@ -56,6 +57,25 @@ bool reading(pid_t pid, const std::string& path)
     return false;
 }
 
+// Waits until `pid` has stopped; false when it ended first. A stop signal
+// is only sent by kill: the process may run on for a moment.
+bool wait_stopped(pid_t pid)
+{
+    for (;;) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        std::size_t after_name = text.rfind(") ");
+        if (after_name == std::string::npos || after_name + 2 >= text.size())
+            return false;
+        char state = text[after_name + 2];
+        if (state == 'T')
+            return true;
+        if (state == 'Z' || state == 'X')
+            return false;
+        std::this_thread::yield();
+    }
+}
+
 // Watches the children of this process for one that has begun to read
 // `path`; stops it there, cuts the file to nothing, and lets it go on.
 class shrink_when_read {
@@ -83,7 +103,7 @@ private:
                 // Stopped, the child cannot finish the file between the
                 // look and the cut.
                 kill(child, SIGSTOP);
-                bool still_open = reading(child, path_);
+                bool still_open = wait_stopped(child) && reading(child, path_);
                 if (still_open && truncate(path_.c_str(), 0) == 0)
                     shrunk_ = true;
                 kill(child, SIGCONT);
