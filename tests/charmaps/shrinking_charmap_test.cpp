@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -80,8 +81,9 @@ bool wait_stopped(pid_t pid)
 // `path`; stops it there, cuts the file to nothing, and lets it go on.
 class shrink_when_read {
 public:
-    explicit shrink_when_read(std::string path)
-        : path_(std::move(path)), thread_([this](std::stop_token stop) { watch(stop); })
+    explicit shrink_when_read(const std::string& path)
+        : path_(std::filesystem::canonical(path)),
+          thread_([this](std::stop_token stop) { watch(stop); })
     {
     }
 
@@ -112,6 +114,8 @@ private:
         }
     }
 
+    // As the descriptor links name it, with any link in the temporary
+    // directory's path resolved.
     std::string path_;
     std::atomic<bool> shrunk_ = false;
     std::jthread thread_;
