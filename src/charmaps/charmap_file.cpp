@@ -177,8 +177,11 @@ charmap_stream charmap_file_open(const char* directory, const char* name, bool s
     charmap_failure failure = charmap_failure::absent;
     int error_number = 0;
     if (unique_fd plain = open_regular_file(path, failure, error_number)) {
-        // "m" lets the C library map the file instead of copying it.
-        if (file_stream stream{fdopen(plain.get(), "rm")}) {
+        // Read, not mapped: a charmap cut short while it is read then gives
+        // a shorter read, where a mapping would kill the program with
+        // SIGBUS at the first page past the new end. Only the header is
+        // read, so the copy costs a buffer or two.
+        if (file_stream stream{fdopen(plain.get(), "r")}) {
             plain.release();
             return charmap_stream(std::move(stream), child_process());
         }

@@ -14,8 +14,7 @@ char* no_charmap_names[1] = {nullptr};
 // indicator (and a failed read the error indicator), so EOF without either
 // is the allocation; a read that failed for want of memory says so in
 // errno. A mere non-match answers 0 and says nothing: errno may then still
-// hold what some earlier step left there (the C library's attempt to map a
-// file that does not fit, before it falls back to reading it).
+// hold what some earlier call left there.
 static bool conversion_out_of_memory(FILE* stream, int result)
 {
     if (result != EOF || feof(stream))

@@ -9,17 +9,21 @@
 #include "support/messages.h"
 #include "support/report_error.h"
 
+static void report_unreadable(const char* directory, int error_number)
+{
+    report_error(1, error_number, translate("cannot read character map directory `%s'"), directory);
+}
+
 std::unique_ptr<charmap_walker> charmap_walk_open(const char* directory)
 {
     dir_stream stream(opendir(directory));
     if (!stream) {
-        int error_number = errno;
-        report_error(1, error_number, translate("cannot read character map directory `%s'"),
-                     directory);
+        report_unreadable(directory, errno);
         return nullptr;
     }
     auto walker = std::make_unique<charmap_walker>();
     walker->stream = std::move(stream);
+    walker->directory.reset(strdup_or_die(directory));
 
     std::size_t length = std::strlen(directory);
     bool needs_slash = length == 0 || directory[length - 1] != '/';
@@ -45,10 +49,17 @@ static void remove_compression_suffix(char* name, std::size_t length)
 const char* charmap_walk_next(charmap_walker& walker)
 {
     for (;;) {
-        // End of directory and a read error end the walk alike.
+        // readdir answers null both at the end and on a failed read, and
+        // only the failure sets errno. A directory read only in part would
+        // list some charmaps and silently drop the rest, so a failure ends
+        // the listing as a directory that cannot be opened does.
+        errno = 0;
         const struct dirent* entry = readdir(walker.stream.get());
-        if (entry == nullptr)
+        if (entry == nullptr) {
+            if (errno != 0)
+                report_unreadable(walker.directory.get(), errno);
             return nullptr;
+        }
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
             continue;
 

@@ -13,6 +13,7 @@ using heap_chars = heap_block<char[]>;
 
 struct charmap_walker {
     dir_stream stream;
+    heap_chars directory;        // as given to the open, for reports
     heap_chars dir_prefix;       // the directory, always ending in '/'
     std::size_t prefix_len = 0;  // strlen(dir_prefix)
     // dir_prefix followed by the current entry's name; made by the first
@@ -26,7 +27,9 @@ struct charmap_walker {
 std::unique_ptr<charmap_walker> charmap_walk_open(const char* directory);
 
 // The next charmap name, or null when there is none left. The name lives in
-// the walker until the next call or the close; copy it to keep it.
+// the walker until the next call or the close; copy it to keep it. A
+// directory that cannot be read to its end is reported like one that cannot
+// be opened, and the program ends with status 1.
 const char* charmap_walk_next(charmap_walker& walker);
 
 // Ends the walk; the result is closedir's.

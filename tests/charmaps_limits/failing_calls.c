@@ -138,3 +138,22 @@ int posix_spawnp(pid_t* pid, const char* file, const posix_spawn_file_actions_t*
                 char* const[], char* const[]) = next_definition("posix_spawnp");
     return real(pid, file, actions, attributes, argv, envp);
 }
+
+/* readdir fails the same way, under either of its names: a build with
+   large-file support reaches readdir64 where the source says readdir. The
+   directory stream is only passed on, so it is declared here as an opaque
+   pointer rather than through <dirent.h>, whose declarations change with
+   the file-offset width. A failed readdir answers null with errno set. */
+static void* readdir_through(const char* real_name, void* stream)
+{
+    if (should_fail("readdir")) {
+        errno = fail_errno;
+        return NULL;
+    }
+    void* (*real)(void*) = next_definition(real_name);
+    return real(stream);
+}
+
+void* readdir(void* stream) { return readdir_through("readdir", stream); }
+
+void* readdir64(void* stream) { return readdir_through("readdir64", stream); }

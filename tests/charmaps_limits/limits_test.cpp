@@ -350,10 +350,10 @@ TEST(charmap_limits, plain_charmap_larger_than_the_address_space_is_read)
 #endif
     temp_dir root;
     std::string dir = fixture_charmap_dir(root.path());
-    // The C library's attempt to map the large file fails for want of
-    // address space, and it reads the file instead; what that attempt
-    // left in errno must not pass for a failure of the scan, which here
-    // first meets a comment line that matches neither header format.
+    // Plain charmaps are read, never mapped, so a file larger than the
+    // whole address space costs no more than its header; nothing that
+    // comes before the scan may pass for a failure of it, which here first
+    // meets a comment line that matches neither header format.
     std::string head = "% a remark before the names\n<code_set_name> HUGE-SET\nCHARMAP\n";
     write_file(dir + "/HUGE", head);
     ASSERT_EQ(truncate((dir + "/HUGE").c_str(), 108 * 1000 * 1000), 0);

@@ -8,7 +8,9 @@ set(charmaps_limits_sources ${CMAKE_CURRENT_LIST_DIR}/limits_test.cpp
 if(NOT LOCALE_INSTRUMENTED)
   add_library(failing_calls MODULE ${CMAKE_CURRENT_LIST_DIR}/failing_calls.c)
   set_target_properties(failing_calls PROPERTIES PREFIX "")
-  list(APPEND charmaps_limits_sources ${CMAKE_CURRENT_LIST_DIR}/failing_calls_test.cpp)
+  list(APPEND charmaps_limits_sources ${CMAKE_CURRENT_LIST_DIR}/failing_calls_test.cpp
+       ${CMAKE_CURRENT_LIST_DIR}/unreadable_directory_test.cpp
+       ${CMAKE_CURRENT_LIST_DIR}/single_processor_test.cpp)
 endif()
 add_executable(charmaps_limits_tests ${charmaps_limits_sources})
 target_link_libraries(charmaps_limits_tests PRIVATE test_support GTest::gtest_main)
