@@ -111,7 +111,10 @@ void add_locale_aliases(const char* alias_path_list, name_set& set)
          directory = argz_next(argz, argz_length, directory)) {
         std::string path(directory);
         path += "/locale.alias";
-        file_stream stream(fopen(path.c_str(), "rm"));
+        // Read through ordinary reads, not a mapping of the file: a file
+        // that shrinks while it is read then ends early instead of killing
+        // the program with a fault on a page past its new end.
+        file_stream stream(fopen(path.c_str(), "re"));
         if (!stream) {
             exit_if_out_of_memory(errno);
             continue;

@@ -1,8 +1,9 @@
 // The -a listing with one call on one of its files failing, through the
 // preloaded shim: for want of memory the listing ends with its one message
 // and status 1, having printed no more than a prefix of its output; any
-// other error leaves out only what that file gives. Also an archive
-// larger than the address space the program may use.
+// other error leaves out only what that file gives. Also an alias file
+// that shrinks while it is read, and an archive larger than the address
+// space the program may use.
 #include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -212,6 +213,34 @@ TEST(listing_failures, want_of_memory_ends_the_listing_and_other_errors_leave_ou
             }
         }
     }
+}
+
+// The alias file shrinks to nothing after its first line has been read:
+// the listing has that line's alias and perhaps what it had read ahead,
+// and ends normally, without a fault on a page past the file's new end.
+TEST(listing_failures, alias_file_that_shrinks_while_read_ends_early)
+{
+    listing_tree tree;
+    std::string text = "first_alias dd_DD\n";
+    while (text.size() < (4u << 20))
+        text += "# a comment line that only fills the file up to a few megabytes\n";
+    text += "last_alias dd_DD\n";
+    write_file(tree.alias_file, text);
+    run_options options;
+    options.env = {"LOCALE_FIXTURE_ROOT=" + tree.root.path(),
+                   std::string("LD_PRELOAD=") + FAILING_CALLS_LIBRARY,
+                   "FAIL_CALL=fgets_unlocked",
+                   "FAIL_PATH=/locale.alias",
+                   "FAIL_AT=2",
+                   "FAIL_SHRINK_TO=0"};
+    run_result result = run_program(listing_args(false), options);
+    EXPECT_EQ(result.signal, 0) << result;
+    EXPECT_EQ(result.status, 0) << result;
+    EXPECT_EQ(result.err, "") << result;
+    const std::string shorter = "C\nPOSIX\nar_AR\ndd_DD\nfirst_alias\nll_LL\n";
+    const std::string whole = "C\nPOSIX\nar_AR\ndd_DD\nfirst_alias\nlast_alias\nll_LL\n";
+    EXPECT_TRUE(result.out == shorter || result.out == whole) << result;
+    EXPECT_EQ(std::filesystem::file_size(tree.alias_file), 0u) << "the file did not shrink";
 }
 
 // A sound archive made larger than the address space the program is
