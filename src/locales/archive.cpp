@@ -1,5 +1,6 @@
 #include "locales/archive.h"
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -194,18 +195,29 @@ int collect_archive_locales(byte_view archive, const char* archive_path, name_se
 
 int list_archive_locales(const char* archive_path, name_set& set, const char* separator_line)
 {
+    // A missing or unreadable archive contributes nothing, but one that
+    // could not be opened, examined or mapped for want of memory (a large
+    // archive under an address-space limit) is not absent: passing over it
+    // would drop every locale it holds, and the aliases that name them,
+    // with the status of a complete listing.
     unique_fd fd(open(archive_path, O_RDONLY | O_CLOEXEC));
-    if (!fd)
+    if (!fd) {
+        exit_if_out_of_memory(errno);
         return 0;
+    }
     struct stat status;
-    if (fstat(fd.get(), &status) != 0)
+    if (fstat(fd.get(), &status) != 0) {
+        exit_if_out_of_memory(errno);
         return 0;
+    }
     // The header test is made on the full size, before anything is mapped.
     if (status.st_size < static_cast<off_t>(header_size))
         return 0;
     std::optional<memory_mapping> mapping =
         memory_mapping::map_file(fd.get(), static_cast<std::size_t>(status.st_size));
-    if (!mapping)
+    if (!mapping) {
+        exit_if_out_of_memory(errno);
         return 0;
+    }
     return collect_archive_locales(mapping->view(), archive_path, set, separator_line);
 }

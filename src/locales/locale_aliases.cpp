@@ -29,11 +29,19 @@ bool is_white(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0;
 // line's newline. The buffer is filled with a non-zero byte first, so that
 // the terminator fgets writes is the last zero byte in it and the piece's
 // length is known even when the line holds zero bytes of its own.
+//
+// The end of the file and a read error both end the file's loop, except a
+// read that failed for want of memory: the aliases after it would be lost
+// with the status of a complete listing.
 bool read_piece(char* buffer, FILE* stream, bool& complete)
 {
     std::memset(buffer, '\1', line_buffer_size);
-    if (fgets_unlocked(buffer, line_buffer_size, stream) == nullptr)
+    if (fgets_unlocked(buffer, line_buffer_size, stream) == nullptr) {
+        // errno means something only when the stream says a read failed.
+        if (ferror_unlocked(stream))
+            exit_if_out_of_memory(errno);
         return false;
+    }
     const void* end = memrchr(buffer, '\0', line_buffer_size);
     std::size_t length = static_cast<const char*>(end) - buffer;
     complete = std::memchr(buffer, '\n', length) != nullptr;
@@ -103,7 +111,10 @@ void add_locale_aliases(const char* alias_path_list, name_set& set)
          directory = argz_next(argz, argz_length, directory)) {
         std::string path(directory);
         path += "/locale.alias";
-        file_stream stream(fopen(path.c_str(), "rm"));
+        // Read through ordinary reads, not a mapping of the file: a file
+        // that shrinks while it is read then ends early instead of killing
+        // the program with a fault on a page past its new end.
+        file_stream stream(fopen(path.c_str(), "re"));
         if (!stream) {
             exit_if_out_of_memory(errno);
             continue;

@@ -7,17 +7,33 @@
    is reached, so that a test knows whether a run got that far). The count
    is kept in memory shared with the processes that the program forks, so
    that the N-th call of the whole run fails, whichever process makes it,
-   and the refusal ends after its last call. The variables and the preload itself are removed from
-   the environment at start-up, so that the decompressors run undisturbed. */
+   and the refusal ends after its last call. The variables and the preload
+   itself are removed from the environment at start-up, so that the
+   decompressors run undisturbed.
+
+   readdir can be chosen the same way.
+
+   The file calls stat, fstat, mmap, fopen and the fgets family can be
+   chosen as well, and FAIL_PATH aims at one file: only the calls whose
+   path contains that text count, or, for a descriptor or a stream, the
+   calls on one opened through open or fopen on such a path. With
+   FAIL_SHRINK_TO set, the chosen calls of the fgets family do not fail:
+   each first truncates the stream's file to that many bytes and then
+   reads, as a file that shrinks under its reader would. */
 #define _GNU_SOURCE
+/* Both the plain and the 64 names of the file calls are defined below, so
+   the plain declarations must stay plain. */
+#undef _FILE_OFFSET_BITS
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdarg.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 static char call[32];
@@ -26,6 +42,8 @@ static long fail_count = 1;
 static int fail_errno;
 static char marker[4096];
 static long* calls_made;
+static char fail_path[4096];
+static long shrink_to = -1;
 
 __attribute__((constructor)) static void read_settings(void)
 {
@@ -34,6 +52,12 @@ __attribute__((constructor)) static void read_settings(void)
     const char* count = getenv("FAIL_COUNT");
     const char* number = getenv("FAIL_ERRNO");
     const char* path = getenv("FAIL_MARKER");
+    const char* aim = getenv("FAIL_PATH");
+    const char* shrink = getenv("FAIL_SHRINK_TO");
+    if (aim != NULL && strlen(aim) < sizeof fail_path)
+        strcpy(fail_path, aim);
+    if (shrink != NULL)
+        shrink_to = strtol(shrink, NULL, 10);
     if (name != NULL && strlen(name) < sizeof call)
         strcpy(call, name);
     if (at != NULL)
@@ -55,15 +79,19 @@ __attribute__((constructor)) static void read_settings(void)
     unsetenv("FAIL_COUNT");
     unsetenv("FAIL_ERRNO");
     unsetenv("FAIL_MARKER");
+    unsetenv("FAIL_PATH");
+    unsetenv("FAIL_SHRINK_TO");
     unsetenv("LD_PRELOAD");
 }
 
 static void* next_definition(const char* name) { return dlsym(RTLD_NEXT, name); }
 
-/* True when this call of `name` is one of those to fail. */
-static int should_fail(const char* name)
+/* True when this call of `name` is one of those to fail. `selected` says
+   whether the call is on the file that FAIL_PATH aims at (always, when it
+   is unset); the other calls are not counted. */
+static int should_fail_for(const char* name, int selected)
 {
-    if (fail_at < 0 || strcmp(call, name) != 0)
+    if (fail_at < 0 || calls_made == NULL || !selected || strcmp(call, name) != 0)
         return 0;
     long made = __atomic_add_fetch(calls_made, 1, __ATOMIC_SEQ_CST);
     if (made < fail_at || made - fail_at >= fail_count)
@@ -77,18 +105,80 @@ static int should_fail(const char* name)
     return 1;
 }
 
+/* Calls without a path are never on the file that FAIL_PATH aims at. */
+static int should_fail(const char* name) { return should_fail_for(name, fail_path[0] == '\0'); }
+
+static int path_selected(const char* path)
+{
+    return fail_path[0] == '\0' || (path != NULL && strstr(path, fail_path) != NULL);
+}
+
+/* The descriptors that open gave for the file FAIL_PATH aims at, until
+   they are closed. */
+enum { tracked_descriptors = 4096 };
+static unsigned char descriptor_selected[tracked_descriptors];
+
+static void track_descriptor(int fd, const char* path)
+{
+    if (fd >= 0 && fd < tracked_descriptors)
+        descriptor_selected[fd] = fail_path[0] != '\0' && path_selected(path);
+}
+
+static int fd_selected(int fd)
+{
+    if (fail_path[0] == '\0')
+        return 1;
+    return fd >= 0 && fd < tracked_descriptors && descriptor_selected[fd];
+}
+
+/* The streams that fopen gave, with their paths, until they are closed. */
+enum { tracked_streams = 16 };
+static struct {
+    FILE* stream;
+    char path[4096];
+} streams[tracked_streams];
+
+static void track_stream(FILE* stream, const char* path)
+{
+    if (stream == NULL || strlen(path) >= sizeof streams[0].path)
+        return;
+    for (int i = 0; i < tracked_streams; ++i)
+        if (streams[i].stream == NULL) {
+            streams[i].stream = stream;
+            strcpy(streams[i].path, path);
+            return;
+        }
+}
+
+static const char* stream_path(FILE* stream)
+{
+    for (int i = 0; i < tracked_streams; ++i)
+        if (streams[i].stream == stream)
+            return streams[i].path;
+    return NULL;
+}
+
+static void forget_stream(FILE* stream)
+{
+    for (int i = 0; i < tracked_streams; ++i)
+        if (streams[i].stream == stream)
+            streams[i].stream = NULL;
+}
+
 /* Both names of open take the mode only when the flags create a file. */
 static int open_through(const char* real_name, const char* path, int flags, va_list args)
 {
     mode_t mode = 0;
     if (flags & (O_CREAT | O_TMPFILE))
         mode = va_arg(args, mode_t);
-    if (should_fail("open")) {
+    if (should_fail_for("open", path_selected(path))) {
         errno = fail_errno;
         return -1;
     }
     int (*real)(const char*, int, ...) = next_definition(real_name);
-    return real(path, flags, mode);
+    int fd = real(path, flags, mode);
+    track_descriptor(fd, path);
+    return fd;
 }
 
 int open(const char* path, int flags, ...)
@@ -157,3 +247,146 @@ static void* readdir_through(const char* real_name, void* stream)
 void* readdir(void* stream) { return readdir_through("readdir", stream); }
 
 void* readdir64(void* stream) { return readdir_through("readdir64", stream); }
+
+int close(int fd)
+{
+    if (fd >= 0 && fd < tracked_descriptors)
+        descriptor_selected[fd] = 0;
+    int (*real)(int) = next_definition("close");
+    return real(fd);
+}
+
+int stat(const char* path, struct stat* status)
+{
+    if (should_fail_for("stat", path_selected(path))) {
+        errno = fail_errno;
+        return -1;
+    }
+    int (*real)(const char*, struct stat*) = next_definition("stat");
+    return real(path, status);
+}
+
+int stat64(const char* path, struct stat64* status)
+{
+    if (should_fail_for("stat", path_selected(path))) {
+        errno = fail_errno;
+        return -1;
+    }
+    int (*real)(const char*, struct stat64*) = next_definition("stat64");
+    return real(path, status);
+}
+
+int fstat(int fd, struct stat* status)
+{
+    if (should_fail_for("fstat", fd_selected(fd))) {
+        errno = fail_errno;
+        return -1;
+    }
+    int (*real)(int, struct stat*) = next_definition("fstat");
+    return real(fd, status);
+}
+
+int fstat64(int fd, struct stat64* status)
+{
+    if (should_fail_for("fstat", fd_selected(fd))) {
+        errno = fail_errno;
+        return -1;
+    }
+    int (*real)(int, struct stat64*) = next_definition("fstat64");
+    return real(fd, status);
+}
+
+void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset)
+{
+    if (should_fail_for("mmap", fd_selected(fd))) {
+        errno = fail_errno;
+        return MAP_FAILED;
+    }
+    void* (*real)(void*, size_t, int, int, int, off_t) = next_definition("mmap");
+    return real(address, length, protection, flags, fd, offset);
+}
+
+void* mmap64(void* address, size_t length, int protection, int flags, int fd, off64_t offset)
+{
+    if (should_fail_for("mmap", fd_selected(fd))) {
+        errno = fail_errno;
+        return MAP_FAILED;
+    }
+    void* (*real)(void*, size_t, int, int, int, off64_t) = next_definition("mmap64");
+    return real(address, length, protection, flags, fd, offset);
+}
+
+static FILE* fopen_through(const char* real_name, const char* path, const char* mode)
+{
+    if (should_fail_for("fopen", path_selected(path))) {
+        errno = fail_errno;
+        return NULL;
+    }
+    FILE* (*real)(const char*, const char*) = next_definition(real_name);
+    FILE* stream = real(path, mode);
+    track_stream(stream, path);
+    return stream;
+}
+
+FILE* fopen(const char* path, const char* mode) { return fopen_through("fopen", path, mode); }
+
+FILE* fopen64(const char* path, const char* mode) { return fopen_through("fopen64", path, mode); }
+
+int fclose(FILE* stream)
+{
+    forget_stream(stream);
+    int (*real)(FILE*) = next_definition("fclose");
+    return real(stream);
+}
+
+/* True when the read should go on as the real one would: the chosen call
+   either fails here, with the stream's error indicator set as a failed
+   read sets it, or, with FAIL_SHRINK_TO, first shrinks the file. */
+static int read_goes_on(const char* name, FILE* stream)
+{
+    const char* path = stream_path(stream);
+    int selected = fail_path[0] == '\0' || (path != NULL && path_selected(path));
+    if (!should_fail_for(name, selected))
+        return 1;
+    if (shrink_to >= 0) {
+        if (path != NULL && truncate(path, shrink_to) != 0)
+            abort(); /* the test would pass for nothing */
+        return 1;
+    }
+    stream->_flags |= _IO_ERR_SEEN;
+    errno = fail_errno;
+    return 0;
+}
+
+char* fgets(char* buffer, int size, FILE* stream)
+{
+    if (!read_goes_on("fgets", stream))
+        return NULL;
+    char* (*real)(char*, int, FILE*) = next_definition("fgets");
+    return real(buffer, size, stream);
+}
+
+char* fgets_unlocked(char* buffer, int size, FILE* stream)
+{
+    if (!read_goes_on("fgets_unlocked", stream))
+        return NULL;
+    char* (*real)(char*, int, FILE*) = next_definition("fgets_unlocked");
+    return real(buffer, size, stream);
+}
+
+/* The checked forms that a fortified build calls instead. */
+char* __fgets_chk(char* buffer, size_t room, int size, FILE* stream)
+{
+    if (!read_goes_on("fgets", stream))
+        return NULL;
+    char* (*real)(char*, size_t, int, FILE*) = next_definition("__fgets_chk");
+    return real(buffer, room, size, stream);
+}
+
+char* __fgets_unlocked_chk(char* buffer, size_t room, int size, FILE* stream)
+{
+    if (!read_goes_on("fgets_unlocked", stream))
+        return NULL;
+    char* (*real)(char*, size_t, int, FILE*) = next_definition("__fgets_unlocked_chk");
+    return real(buffer, room, size, stream);
+}

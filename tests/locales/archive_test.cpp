@@ -252,6 +252,20 @@ std::vector<malformed_archive> malformed_archives()
     cases.push_back({"more occupied slots than name_table_used: the list keeps the first",
                      patched(two.bytes, archive_field::name_table_used, 1), both_names,
                      header("aa_AA") + "    title | Aye\n  codeset | AYE-1\n"});
+    // A slot passed over takes no room in the list: the sound slots after
+    // it still fill the count the header declares.
+    {
+        archive_image three = write_archive({simple_archive_locale("aa_AA", "Aye", "AYE-1"),
+                                             simple_archive_locale("bb_BB", "Bee", "BEE-1"),
+                                             simple_archive_locale("cc_CC", "Cee", "CEE-1")});
+        const auto three_size = static_cast<std::uint32_t>(three.bytes.size());
+        std::string b = patched(three.bytes, three.slot_at(0) + 8, three_size);
+        put_u32(b, archive_field::name_table_used, 2);
+        cases.push_back({"fewer used than occupied, a damaged slot ahead of sound ones", b,
+                         "aa_AA\nbb_BB\ncc_CC\n",
+                         header("bb_BB") + "    title | Bee\n  codeset | BEE-1\n\n"
+                             + header("cc_CC") + "    title | Cee\n  codeset | CEE-1\n"});
+    }
     cases.push_back({"name_table_used of 0", patched(two.bytes, archive_field::name_table_used, 0),
                      both_names, ""});
     cases.push_back({"name_table_used far above the slots",

@@ -140,6 +140,19 @@ std::vector<malformed_case> malformed_identification_cases()
         {"fewer items than the printer reads: items past the count are not read",
          write_category(identification_magic_word, {"T", "S", "A"}).bytes,
          "    title | T\n   source | S\n  address | A\n"},
+        {"fewer items than the printer reads, followed by a word that reads as an offset",
+         [] {
+             // Two items; the word after their offsets points at the
+             // first text, as item 2's offset would.
+             std::string d;
+             put_u32(d, 0, identification_magic_word);
+             put_u32(d, 4, 2);
+             put_u32(d, 8, 20);
+             put_u32(d, 12, 22);
+             put_u32(d, 16, 20);
+             return d + std::string("T\0S\0", 4);
+         }(),
+         "    title | T\n   source | S\n"},
         {"zero items", write_category(identification_magic_word, {}).bytes, ""},
     };
 }
