@@ -21,7 +21,10 @@
 # charmaps; WORKERS (default "0 2 4 8") worker counts; PINNED (default
 # "0,1 0-3") processor lists for taskset, each a table of its own ("" for
 # none); REAL_DIR the real directory when the build reads another one than
-# /usr/share/i18n/charmaps.
+# /usr/share/i18n/charmaps; BASELINE a build directory of another version,
+# whose fixture binary's own choice ("baseline") and, for the real
+# directory, whose "locale" ("baseline-production") run beside the others
+# in the same rounds, so that a change is measured against what it replaces.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -34,7 +37,10 @@ real_dir=${REAL_DIR:-/usr/share/i18n/charmaps}
 worker_counts=${WORKERS:-0 2 4 8}
 pinned_lists=${PINNED-0,1 0-3}
 
-for binary in "$locale_binary" "$fixture_binary"; do
+baseline=${BASELINE:-}
+baseline_binaries=()
+[[ -z $baseline ]] || baseline_binaries=("$baseline/locale" "$baseline/tests/locale_fixture")
+for binary in "$locale_binary" "$fixture_binary" "${baseline_binaries[@]}"; do
     [[ -x $binary ]] || { echo "missing $binary: build it first" >&2; exit 1; }
 done
 
@@ -81,6 +87,10 @@ run_variant() {
         production) env -i PATH="$PATH" "${pinning[@]}" "$locale_binary" -m > /dev/null ;;
         default)    env -i PATH="$PATH" LOCALE_FIXTURE_ROOT="$root" \
                         "${pinning[@]}" "$fixture_binary" -m > /dev/null ;;
+        baseline)   env -i PATH="$PATH" LOCALE_FIXTURE_ROOT="$root" \
+                        "${pinning[@]}" "$baseline/tests/locale_fixture" -m > /dev/null ;;
+        baseline-production)
+                    env -i PATH="$PATH" "${pinning[@]}" "$baseline/locale" -m > /dev/null ;;
         workers-*)  env -i PATH="$PATH" LOCALE_FIXTURE_ROOT="$root" \
                         LOCALE_TEST_CHARMAP_WORKERS="${name#workers-}" \
                         "${pinning[@]}" "$fixture_binary" -m > /dev/null ;;
@@ -128,10 +138,13 @@ bench() {
 variants=(floor)
 for n in $worker_counts; do variants+=("workers-$n"); done
 variants+=(default)
+[[ -z $baseline ]] || variants+=(baseline)
+real_variants=(production)
+[[ -z $baseline ]] || real_variants+=(baseline-production)
 
 for pin in "" $pinned_lists; do
     if [[ -d $real_dir ]]; then
-        bench "real $real_dir" "$real_dir" "" "$pin" "${variants[@]}" production
+        bench "real $real_dir" "$real_dir" "" "$pin" "${variants[@]}" "${real_variants[@]}"
     else
         echo "no $real_dir: real-directory figures skipped"
     fi
