@@ -11,9 +11,7 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <string>
-#include <sys/mman.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -108,14 +106,20 @@ std::vector<std::string> as_user(uid_t id)
 }
 
 // A process of the user `id` that starts a short-lived child every few
-// milliseconds until stopped, as a busy shell of that user would.
+// milliseconds until stopped, as a busy shell of that user would. It is a
+// small program of its own, not a copy of this one: a copy of a sanitized
+// test process would take far longer to start each child.
 class churning_user {
 public:
-    explicit churning_user(uid_t id)
+    churning_user(uid_t id, const std::string& count_file)
     {
-        started_ =
-            mmap(nullptr, sizeof(long), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-        auto* count = static_cast<long*>(started_);
+        // One byte in the count file for every child started.
+        static const char script[] =
+            "$| = 1; while (1) { my $child = fork(); if (defined $child && $child == 0) {"
+            " select(undef, undef, undef, 0.001); POSIX::_exit(0); }"
+            " if ($child) { print '.'; waitpid($child, 0); }"
+            " select(undef, undef, undef, 0.004); }";
+        count_file_ = count_file;
         pid_ = fork();
         if (pid_ > 0)
             setpgid(pid_, pid_);
@@ -123,21 +127,12 @@ public:
             return;
         // A group of its own, so that stopping it takes its child as well.
         setpgid(0, 0);
-        if (setgroups(0, nullptr) != 0 || setresgid(id, id, id) != 0 || setresuid(id, id, id) != 0)
+        int count = open(count_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (count < 0 || dup2(count, STDOUT_FILENO) < 0 || setgroups(0, nullptr) != 0
+            || setresgid(id, id, id) != 0 || setresuid(id, id, id) != 0)
             _exit(1);
-        const struct timespec child_life = {0, 1000000}, between = {0, 2000000};
-        for (;;) {
-            pid_t child = fork();
-            if (child == 0) {
-                nanosleep(&child_life, nullptr);
-                _exit(0);
-            }
-            if (child > 0) {
-                __atomic_add_fetch(count, 1, __ATOMIC_RELAXED);
-                waitpid(child, nullptr, 0);
-            }
-            nanosleep(&between, nullptr);
-        }
+        execl("/usr/bin/perl", "perl", "-MPOSIX", "-e", script, static_cast<char*>(nullptr));
+        _exit(1);
     }
     churning_user(const churning_user&) = delete;
     churning_user& operator=(const churning_user&) = delete;
@@ -154,11 +149,12 @@ public:
             while (waitpid(-pid_, nullptr, 0) > 0 || errno == EINTR) {}
             pid_ = 0;
         }
-        return __atomic_load_n(static_cast<long*>(started_), __ATOMIC_RELAXED);
+        std::error_code ignored;
+        return static_cast<long>(std::filesystem::file_size(count_file_, ignored));
     }
 
 private:
-    void* started_;
+    std::string count_file_;
     pid_t pid_;
 };
 
@@ -270,15 +266,19 @@ TEST(charmap_limits, passing_shortage_of_processes_costs_no_name)
     ASSERT_TRUE(runs_as(user, tree.dir)) << "another user cannot reach " << tree.dir;
     // Room for the listing, the churner and one child: whenever the churner
     // has a child of its own, the listing is refused one, for a moment.
-    churning_user churner(user);
+    churning_user churner(user, tree.root / "churned");
+    // The leak checker of a sanitized build needs a process of its own at
+    // the exit, which the limit may not leave at that moment.
+    std::vector<std::string> wrapper = as_user(user);
+    wrapper.insert(wrapper.end(), {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0"});
     for (const listing_switches& switches : {listing_switches{"", ""}, listing_switches{"0", ""}}) {
         SCOPED_TRACE(describe(switches));
-        run_result result = run_limited(tree, switches, as_user(user), {"--nproc=3"}, binary);
+        run_result result = run_limited(tree, switches, wrapper, {"--nproc=3"}, binary);
         EXPECT_EQ(result.status, 0) << result;
         EXPECT_TRUE(result.out == tree.listing()) << "names lost" << result;
         EXPECT_EQ(result.err, "") << result;
     }
-    EXPECT_GT(churner.stop(), 100) << "the churner hardly ran";
+    EXPECT_GT(churner.stop(), 50) << "the churner hardly ran";
     EXPECT_EQ(orphans_left(), 0);
 }
 
