@@ -204,7 +204,7 @@ int list_archive_locales(const char* archive_path, name_set& set, const char* se
     if (status.st_size < static_cast<off_t>(header_size))
         return 0;
     std::optional<memory_mapping> mapping =
-        memory_mapping::map_file(fd.get(), static_cast<std::size_t>(status.st_size));
+        memory_mapping::map_file(fd.get(), status.st_size);
     if (!mapping)
         return 0;
     return collect_archive_locales(mapping->view(), archive_path, set, separator_line);

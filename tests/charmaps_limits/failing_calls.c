@@ -7,9 +7,13 @@
    is reached, so that a test knows whether a run got that far). The count
    is kept in memory shared with the processes that the program forks, so
    that the N-th call of the whole run fails, whichever process makes it,
-   and the refusal ends after its last call. The variables and the preload itself are removed from the
-   environment at start-up, so that the decompressors run undisturbed. */
+   and the refusal ends after its last call. The variables and the preload itself are removed from
+   the environment at start-up, so that the decompressors run undisturbed. */
 #define _GNU_SOURCE
+/* The build gives everything 64-bit file offsets, under which the headers
+   declare open as another name for open64; the shim defines both names
+   itself, so it is compiled with the plain declarations. */
+#undef _FILE_OFFSET_BITS
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
