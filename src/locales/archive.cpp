@@ -203,8 +203,7 @@ int list_archive_locales(const char* archive_path, name_set& set, const char* se
     // The header test is made on the full size, before anything is mapped.
     if (status.st_size < static_cast<off_t>(header_size))
         return 0;
-    std::optional<memory_mapping> mapping =
-        memory_mapping::map_file(fd.get(), status.st_size);
+    std::optional<memory_mapping> mapping = memory_mapping::map_file(fd.get(), status.st_size);
     if (!mapping)
         return 0;
     return collect_archive_locales(mapping->view(), archive_path, set, separator_line);

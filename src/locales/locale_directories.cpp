@@ -45,8 +45,7 @@ void print_category_file(int fd, void (*print)(byte_view))
     struct stat status;
     if (fstat(fd, &status) != 0 || status.st_size <= 0)
         return;
-    std::optional<memory_mapping> mapping =
-        memory_mapping::map_file(fd, status.st_size);
+    std::optional<memory_mapping> mapping = memory_mapping::map_file(fd, status.st_size);
     if (mapping)
         print(mapping->view());
 }
