@@ -213,8 +213,7 @@ int list_archive_locales(const char* archive_path, name_set& set, const char* se
     // The header test is made on the full size, before anything is mapped.
     if (status.st_size < static_cast<off_t>(header_size))
         return 0;
-    std::optional<memory_mapping> mapping =
-        memory_mapping::map_file(fd.get(), static_cast<std::size_t>(status.st_size));
+    std::optional<memory_mapping> mapping = memory_mapping::map_file(fd.get(), status.st_size);
     if (!mapping) {
         exit_if_out_of_memory(errno);
         return 0;

@@ -78,8 +78,7 @@ void print_category_file(int fd, void (*print)(byte_view))
     }
     if (status.st_size <= 0)
         return;
-    std::optional<memory_mapping> mapping =
-        memory_mapping::map_file(fd, static_cast<std::size_t>(status.st_size));
+    std::optional<memory_mapping> mapping = memory_mapping::map_file(fd, status.st_size);
     if (!mapping) {
         exit_if_out_of_memory(errno);
         return;

@@ -21,8 +21,9 @@
    each first truncates the stream's file to that many bytes and then
    reads, as a file that shrinks under its reader would. */
 #define _GNU_SOURCE
-/* Both the plain and the 64 names of the file calls are defined below, so
-   the plain declarations must stay plain. */
+/* The build gives everything 64-bit file offsets, under which the headers
+   declare open as another name for open64; the shim defines both names
+   itself, so it is compiled with the plain declarations. */
 #undef _FILE_OFFSET_BITS
 #include <dlfcn.h>
 #include <errno.h>

@@ -15,6 +15,18 @@
 
 namespace {
 
+// The test is built for the program's own target, whose instruction set
+// names the end-branch marker and the stack pointer.
+#if defined(__x86_64__)
+constexpr const char* end_branch = "endbr64";
+constexpr const char* stack_probe = R"(or[lq]?\s+\$0x0,\(%rsp\))";
+#elif defined(__i386__)
+constexpr const char* end_branch = "endbr32";
+constexpr const char* stack_probe = R"(orl?\s+\$0x0,\(%esp\))";
+#else
+#error "the hardening checks know the code of x86 targets only"
+#endif
+
 // Runs a binutils tool on the production binary; empty when the tool is
 // missing, so that the caller can skip.
 std::optional<std::string> inspect_binary(const std::vector<std::string>& tool_arguments)
@@ -109,10 +121,10 @@ TEST(binary_hardening, control_flow_and_stack_clash_protection_in_the_code)
     std::regex entry(R"(<main>:\n\s*[0-9a-f]+:\s*(\S+))");
     std::smatch first;
     ASSERT_TRUE(std::regex_search(*main_code, first, entry)) << *main_code;
-    EXPECT_EQ(first[1].str(), "endbr64") << *main_code;
+    EXPECT_EQ(first[1].str(), end_branch) << *main_code;
     // Frames larger than a page (the charmap path and line buffers) are
     // probed page by page, so that they cannot jump over the guard page.
-    EXPECT_TRUE(contains(*all_code, R"(or[lq]?\s+\$0x0,\(%rsp\))")) << "no stack probes";
+    EXPECT_TRUE(contains(*all_code, stack_probe)) << "no stack probes";
 }
 
 }  // namespace

@@ -112,6 +112,14 @@ TEST_F(memcheck, every_mode_runs_clean)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         run_result result = run_checked(c.args, c.env);
+        // Memcheck replaces functions of the dynamic loader, which it finds
+        // only in the loader's debugging symbols; for a 32-bit program those
+        // come with the 32-bit C library's debug package.
+        if (result.err.find("Fatal error at startup") != std::string::npos)
+            GTEST_SKIP() << "valgrind cannot start the " << 8 * sizeof(void*)
+                         << "-bit program on this machine (for a 32-bit one it needs "
+                            "libc6-dbg:i386, which scripts/install-deps.sh installs):\n"
+                         << result.err;
         EXPECT_NE(result.status, 99) << result;
         EXPECT_NE(result.out.find(c.expected_in_output), std::string::npos) << result;
         EXPECT_EQ(result.err.find("=="), std::string::npos) << result;

@@ -20,8 +20,11 @@ extern "C" const char* __tsan_default_options() { return "allocator_may_return_n
 
 namespace {
 
-// Far more than any machine can supply, yet a valid request.
-constexpr std::size_t impossible_size = SIZE_MAX / 2;
+// More than the address space can hold. Half of a 64-bit space lies far
+// beyond what any processor maps; half of a 32-bit one is 2 GiB, which the
+// allocator may well grant, so there the request is for all of the space
+// but its last page.
+constexpr std::size_t impossible_size = sizeof(void*) >= 8 ? SIZE_MAX / 2 : SIZE_MAX - 4095;
 
 const char* const exhausted_message = ": memory exhausted\n$";
 

@@ -1,0 +1,6 @@
+# How the build takes the flags that a distribution's packaging gives it.
+add_test(NAME packaging.packager_flags_come_before_the_hardening
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/packager_flags.sh ${CMAKE_COMMAND}
+                 ${PROJECT_SOURCE_DIR})
+set_tests_properties(packaging.packager_flags_come_before_the_hardening PROPERTIES
+                     LABELS packaging)
