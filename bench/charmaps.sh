@@ -126,12 +126,12 @@ bench() {
     floor_us=$(tr ' ' '\n' <<< "${samples[floor]}" | grep . | median)
     echo
     echo "$title: $files files, $processors, median of $rounds runs (load $(cut -d' ' -f1-3 /proc/loadavg))"
-    printf '  %-12s %10s %12s %10s\n' variant "total ms" "us per file" "x floor"
+    printf '  %-20s %10s %12s %10s\n' variant "total ms" "us per file" "x floor"
     for v in "${variants[@]}"; do
         local us
         us=$(tr ' ' '\n' <<< "${samples[$v]}" | grep . | median)
         awk -v v="$v" -v us="$us" -v n="$files" -v f="$floor_us" 'BEGIN {
-            printf "  %-12s %10.1f %12.1f %10.2f\n", v, us / 1000, us / n, us / f }'
+            printf "  %-20s %10.1f %12.1f %10.2f\n", v, us / 1000, us / n, us / f }'
     done
 }
 
