@@ -1,16 +1,15 @@
 #include "charmaps/shortage_wait.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
 bool shortage_wait::pause()
 {
-    if (pauses_ == pauses_per_charmap)
+    duration length = next_pause_;
+    if (charmap_spent_ + length > most_per_charmap || spent_ + length > listing_budget)
         return false;
-    duration length = first_pause * (1U << pauses_);
-    if (spent_ + length > listing_budget)
-        return false;
-    ++pauses_;
+    next_pause_ = std::min(2 * next_pause_, longest_pause);
     charmap_spent_ += length;
     spent_ += length;
     auto seconds = std::chrono::duration_cast<std::chrono::seconds>(length);

@@ -163,7 +163,7 @@ TEST(failing_calls, compressed_charmap_whose_plain_form_is_refused_is_read_compr
     // Its first open is of the plain form, which does not exist. Refused
     // twice, the retry meets the truth; refused at every attempt, the
     // last one included, the compressed form is still tried after it.
-    const long every_attempt = 1 + shortage_wait::pauses_per_charmap + 1;
+    const long every_attempt = 1 + shortage_wait::pauses_per_charmap() + 1;
     for (long count : {2L, every_attempt}) {
         SCOPED_TRACE("plain open refused " + std::to_string(count) + " times");
         run_result result =

@@ -19,5 +19,14 @@ if(TARGET failing_calls)
                              FAILING_CALLS_LIBRARY="$<TARGET_FILE:failing_calls>")
   add_dependencies(charmaps_limits_tests failing_calls)
 endif()
+# A shortage that passes only passes while the other user's children get
+# the processors to end: beside the rest of the suite on a machine of two
+# processors, the moments without one can grow longer than any wait fit for
+# a listing. The test that makes one therefore runs alone.
+set(passing_shortage_tests "charmap_limits.passing_shortage_*")
 gtest_discover_tests(charmaps_limits_tests DISCOVERY_TIMEOUT 60
+                     TEST_FILTER "-${passing_shortage_tests}"
                      PROPERTIES LABELS charmaps)
+gtest_discover_tests(charmaps_limits_tests DISCOVERY_TIMEOUT 60
+                     TEST_FILTER "${passing_shortage_tests}"
+                     PROPERTIES LABELS charmaps RUN_SERIAL TRUE)
