@@ -115,10 +115,11 @@ public:
     // again once the one in front is closed. Only when it holds nothing
     // does the refusal count. Beside other windows, the window has then
     // stalled: what is missing may be held by another worker. Alone, it
-    // waits and tries again, a few times, with growing pauses; a refusal
-    // that outlasts them leaves the other forms to be tried, and when none
-    // can be had the charmap is handed out empty, with the error number of
-    // the refusal, so that the listing can say why its header is missing.
+    // waits and tries again, with growing pauses, for up to a second; a
+    // refusal that outlasts them leaves the other forms to be tried, and
+    // when none can be had the charmap is handed out empty, with the error
+    // number of the refusal, so that the listing can say why its header is
+    // missing.
     std::optional<opened_charmap> next();
 
     // Closes a charmap that next() handed out. Its decompressor, which now
