@@ -193,15 +193,16 @@ charmap_stream charmap_file_open(const char* directory, const char* name, bool s
         return plain_failed;
     keep_refusal(plain_failed);
 
-    std::memcpy(path + path_length, ".gz", 4);
-    charmap_stream stream = spawn_decompressor(path, "gzip");
-    if (stream || stops_search(stream.failure(), shortage_is_final))
-        return stream;
-    keep_refusal(stream);
-    std::memcpy(path + path_length, ".bz2", 5);
-    stream = spawn_decompressor(path, "bzip2");
-    if (stream || stops_search(stream.failure(), shortage_is_final))
-        return stream;
-    keep_refusal(stream);
+    static const struct {
+        const char* suffix;
+        const char* program;
+    } compressed_forms[] = {{".gz", "gzip"}, {".bz2", "bzip2"}};
+    for (const auto& form : compressed_forms) {
+        std::memcpy(path + path_length, form.suffix, std::strlen(form.suffix) + 1);
+        charmap_stream stream = spawn_decompressor(path, form.program);
+        if (stream || stops_search(stream.failure(), shortage_is_final))
+            return stream;
+        keep_refusal(stream);
+    }
     return refused;
 }

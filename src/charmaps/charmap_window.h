@@ -84,9 +84,8 @@ struct opened_charmap {
 enum class window_end {
     finished,  // every charmap it took was handed out
     // A charmap could not be had for want of processes or descriptors while
-    // this window held nothing else (or what was found could not be kept);
-    // it is left unread, for a window that runs alone once the others have
-    // finished.
+    // this window held nothing else; it is left unread, for a window that
+    // runs alone once the others have finished.
     stalled,
     // A worker's room for names is full: the charmap just read is left
     // unread, for a window that runs alone; the other workers go on.

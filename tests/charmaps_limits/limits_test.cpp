@@ -1,7 +1,9 @@
 // The charmap listing under the machine's real limits: a process limit
-// with room for one child, ten descriptors, an address space smaller than
-// one charmap. An optimisation may run fewer decompressors at once under a
-// limit, never list fewer names.
+// with room for one child, or none, or one that passes; too few
+// descriptors; an address space smaller than one charmap, or than the
+// workers' shared area. An optimisation may run fewer decompressors at
+// once under a limit, never list fewer names; a limit that leaves no room
+// is reported.
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -103,6 +105,16 @@ std::vector<std::string> as_user(uid_t id)
 {
     std::string number = std::to_string(id);
     return {setpriv_program, "--reuid=" + number, "--regid=" + number, "--clear-groups"};
+}
+
+// As as_user, with the leak checker of a sanitized build left out: it needs
+// a process of its own at the exit, which a process limit may not leave at
+// that moment, and it is not what these runs test.
+std::vector<std::string> as_user_without_leak_check(uid_t id)
+{
+    std::vector<std::string> argv = as_user(id);
+    argv.insert(argv.end(), {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0"});
+    return argv;
 }
 
 // A process of the user `id` that starts a short-lived child every few
@@ -237,10 +249,7 @@ TEST(charmap_limits, room_for_no_child_reports_the_headers_it_could_not_read_wit
     uid_t user = unused_user_id(1);
     std::string binary = binary_for(user, tree);
     ASSERT_TRUE(runs_as(user, tree.dir)) << "another user cannot reach " << tree.dir;
-    // The leak checker of a sanitized build needs a process of its own at
-    // the exit, which this limit does not leave; it is not what is tested.
-    std::vector<std::string> wrapper = as_user(user);
-    wrapper.insert(wrapper.end(), {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0"});
+    std::vector<std::string> wrapper = as_user_without_leak_check(user);
     auto started = std::chrono::steady_clock::now();
     run_result result = run_limited(tree, {"", ""}, wrapper, {"--nproc=1"}, binary);
     auto took = std::chrono::steady_clock::now() - started;
@@ -267,10 +276,7 @@ TEST(charmap_limits, passing_shortage_of_processes_costs_no_name)
     // Room for the listing, the churner and one child: whenever the churner
     // has a child of its own, the listing is refused one, for a moment.
     churning_user churner(user, tree.root / "churned");
-    // The leak checker of a sanitized build needs a process of its own at
-    // the exit, which the limit may not leave at that moment.
-    std::vector<std::string> wrapper = as_user(user);
-    wrapper.insert(wrapper.end(), {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0"});
+    std::vector<std::string> wrapper = as_user_without_leak_check(user);
     for (const listing_switches& switches : {listing_switches{"", ""}, listing_switches{"0", ""}}) {
         SCOPED_TRACE(describe(switches));
         run_result result = run_limited(tree, switches, wrapper, {"--nproc=3"}, binary);
