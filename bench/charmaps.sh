@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Times "locale -m" on the machine's charmap directory and on a synthetic
 # directory of compressed charmaps, beside a floor program that only starts
 # /bin/true once per file, one after the other, and prints the figures per

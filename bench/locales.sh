@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times `locale -a` and `locale -a -v` on synthetic trees of 1,000 and 10,000
 # archive locales plus 1,000 locale directories, through the fixture-rooted
 # test binary, and prints the figures.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Times `locale -a` and `locale -a -v` over synthetic locale trees.
 
 Builds fixture roots in a temporary directory, each with an archive of

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs every benchmark of the project against the default build and prints
 # their tables one after another: start-up of the quick modes against a bare
 # program, the charmap listing against the sequential one-child-per-file

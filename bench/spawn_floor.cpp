@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor under "locale -m": starts a program once per regular file of a
 // directory, one after the other, waiting for each, with nothing else done.
 // The charmap benchmark times it beside the listing.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Start-up cost: the environment report, a whole-category -k query and -a on
 # the machine's locale directory, each against a bare program that sets the
 # locale and prints fourteen lines. Prints one table row per mode.

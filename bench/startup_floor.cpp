@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cheapest program that does what the environment report must do at
 // start-up: set the locale from the environment and print fourteen lines.
 // The report is measured against it.

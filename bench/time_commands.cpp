@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times commands against each other: runs them in alternation, `runs`
 // rounds, each with standard output sent to /dev/null, and prints the median
 // wall time of each in microseconds, one per line, in argument order.

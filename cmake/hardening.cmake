@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The program parses files that whoever can write a locale or charmap
 # directory controls, so it is built with the protections distributions give
 # their system tools: canaries on stacks that hold arrays, probes that stop a

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 32-bit x86 on a 64-bit x86 machine, with the multilib compiler
 # (g++-multilib). The flags are where builds start from, so CFLAGS,
 # CXXFLAGS and LDFLAGS from the environment still come before them.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installation: the program, its manual page and its shell completions, laid
 # out as GNUInstallDirs says under CMAKE_INSTALL_PREFIX.
 

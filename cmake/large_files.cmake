@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Every size and offset the C library hands over is 64 bits wide, on 32-bit
 # targets too: without this, a charmap or an archive of more than 2 GiB
 # cannot even be opened there (EOVERFLOW), and a directory on a file system

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The same source gives the same bytes wherever it is checked out and built:
 # the source and build directories are written under fixed names into
 # everything the compiler emits (debug information, the file names that

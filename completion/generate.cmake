@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes the bash and fish completions for locale from their templates. The
 # operand names come from the name lister, which is built from the keyword
 # table; the options and their help texts come from the --help output of the

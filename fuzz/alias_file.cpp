@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The alias file parser on arbitrary bytes, with a set that already holds a
 // few locale names so that aliases are really added.
 #include <cstdint>

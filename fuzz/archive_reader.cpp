@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The locale archive reader on arbitrary bytes, with and without -v. The
 // first byte selects verbose mode; the rest is the archive.
 #include <cstdint>

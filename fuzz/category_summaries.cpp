@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two compiled-category printers on arbitrary bytes; the first byte
 // selects which one.
 #include <cstdint>

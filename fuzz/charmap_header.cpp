@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The charmap header scan on arbitrary bytes taken as a charmap's text.
 #include <cstdint>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // For targets whose code under test prints: the text goes nowhere, only
 // the reads that make it matter. Included by exactly one file per target.
 #pragma once

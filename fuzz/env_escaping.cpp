@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every environment value, written as an assignment by the report, must
 // evaluate in a POSIX shell to exactly the bytes it came from: quoted always,
 // unquoted whenever the value has no newline (a backslash-newline outside

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The escaped LOCPATH must be printable ASCII without an unescaped quote or
 // backslash, and must decode back to exactly the original bytes.
 #include <cstdint>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the fuzz targets and runs each for SECONDS (default 30) on a copy of
 # its committed corpus, with the dictionary where there is one. Any crash
 # fails the run; new inputs stay in the scratch corpus (printed at the end).

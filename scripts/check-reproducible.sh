@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the tree twice, from copies at two different paths and with the
 # build directory once inside and once outside the sources, and requires the
 # same bytes from both: the program as built, and everything that

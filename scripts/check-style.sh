@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Formatting and static analysis, as CI runs them. Formatting covers every
 # C and C++ file of the tree; clang-tidy covers the program's own sources and
 # reads the compile commands of the default build, configuring it if needed.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that building and testing need, skipping the
 # package manager entirely when everything is already there.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints every name that locale accepts as an operand, one per line: each
 // category's name on a line of its own, followed by its keywords, in table
 // order, each keyword with a tab and the name of its category after it. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opens a charmap source as a text stream, whether it is stored plain, as
 // NAME.gz or as NAME.bz2. Compressed ones are read through a gzip or bzip2
 // child found on PATH, which writes the text into a pipe.

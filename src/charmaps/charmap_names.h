@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads the names a charmap declares in its header: the "<code_set_name>"
 // and "% alias" lines before the "CHARMAP" line that opens its table.
 #pragma once

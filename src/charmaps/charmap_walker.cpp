@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "charmaps/charmap_walker.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Walks one directory of charmap sources and hands out the name of every
 // regular file in it, with a trailing ".gz" or ".bz2" removed, in the order
 // the directory yields them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The charmaps of a listing, opened a few ahead of the one being read, so
 // that the decompressors of the next ones start up and fill their pipes
 // while the current header is scanned. Several windows may share one queue
@@ -13,8 +14,8 @@
 
 #include "charmaps/charmap_file.h"
 #include "charmaps/charmap_names.h"
-#include "charmaps/shortage_wait.h"
 #include "support/heap_block.h"
+#include "support/shortage_wait.h"
 
 using heap_chars = heap_block<char[]>;
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads charmaps in several worker processes at once. Starting a
 // decompressor holds the caller until the child has replaced itself by the
 // program, and the threads of one process would wait for each other there:

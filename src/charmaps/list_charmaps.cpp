@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "charmaps/list_charmaps.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The -m listing: every charmap file name and the first name its header
 // declares, in byte order.
 #pragma once

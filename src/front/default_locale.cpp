@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "front/default_locale.h"
 
 #include <cerrno>

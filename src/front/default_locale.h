@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Setting categories to the user's default locale, with the diagnostic the
 // user sees when the environment names a locale that cannot be loaded.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "front/environment_report.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The environment report: the locale variables as POSIX shell assignments.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "front/locpath_warning.h"
 
 #include <cstdio>

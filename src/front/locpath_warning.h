@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The warning that shows a set LOCPATH after a default locale failed.
 #pragma once
 

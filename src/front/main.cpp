@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Program entry: set up the locale and the message catalogue, parse the
 // options, then run exactly one mode.
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The option framework's parser record and its hooks.
 #pragma once
 

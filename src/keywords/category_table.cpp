@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "keywords/category_table.h"
 
 #include <locale.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The categories and keywords that users may ask for by name, with the item
 // code that nl_langinfo answers for each and how the answer is printed.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "keywords/query.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Printing the values that the current locale defines for the categories
 // and keywords named on the command line.
 #pragma once

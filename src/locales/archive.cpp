@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "locales/archive.h"
 
 #include <cerrno>

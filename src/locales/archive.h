@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The locale archive: one file holding the compiled data of many locales.
 #pragma once
 

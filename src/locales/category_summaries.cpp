@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "locales/category_summaries.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The identification and code-set lines of a -v block, read straight from a
 // locale's compiled LC_IDENTIFICATION and LC_CTYPE data.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "locales/list_locales.h"
 
 #include <cstring>

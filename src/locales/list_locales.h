@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The -a listing: every available locale, or with -v an identification
 // block per locale.
 #pragma once

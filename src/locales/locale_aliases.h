@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The alias files: lines "ALIAS VALUE" that name a locale by another name.
 #pragma once
 

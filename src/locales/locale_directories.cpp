@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "locales/locale_directories.h"
 
 #include <cerrno>

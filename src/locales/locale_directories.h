@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Locales installed as directories of their own, each holding compiled
 // category files named after their categories.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Allocation that never returns failure: on exhaustion the program reports
 // "memory exhausted" and ends with status 1, so callers never test results.
 #pragma once

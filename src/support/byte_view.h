@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A bounds-checked view of bytes read from a file. Every accessor takes
 // 64-bit offsets and lengths, so that a file-supplied offset plus a size can
 // never wrap around and pass a check, and returns nothing when the range

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Owns a child process and waits for it on destruction, so that no child
 // outlives its owner as a zombie.
 #pragma once

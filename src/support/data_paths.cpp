@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/data_paths.h"
 
 #include "build_config.h"

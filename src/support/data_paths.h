@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the listings find their data. The production binary uses the
 // compiled-in paths; the listing code takes the record as a parameter so that
 // tests can point it at a fixture tree.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Owns a directory stream and closes it on destruction.
 #pragma once
 

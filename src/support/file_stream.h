@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Owns a stdio stream and closes it on destruction.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Owns a block from the C library's heap (from malloc, our allocators, or a
 // C library call that allocates for its caller) and frees it on
 // destruction.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A memory mapping, unmapped on destruction: a read-only shared mapping of a
 // whole file, or an anonymous read-write one that processes forked after it
 // was made share with this one, at the same address.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Message translation. Every translated text of the program is looked up in
 // the current message domain, which start-up sets to the C library's own.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/name_set.h"
 
 #include <cstdio>

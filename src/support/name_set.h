@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An ordered set of names, compared with strcoll under the current
 // LC_COLLATE: two names are one entry exactly when strcoll says they are
 // equal. The set holds copies of its names and gives them back when it is

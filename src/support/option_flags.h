@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The option flags: process-wide, set to 1 by their options while the front
 // end parses the command line and only read afterwards. The modes that read
 // them include this header alone, not the option parser.

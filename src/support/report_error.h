@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reports an error with a message formatted in the user's character locale,
 // prefixed with "[error] ", through error(). Returns only when status is 0.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Owns the entry list that scandir() returns, and the entries in it.
 #pragma once
 

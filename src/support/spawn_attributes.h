@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Owns a set of spawn attributes and destroys it on destruction.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Owns a set of spawn file actions and destroys it on destruction.
 #pragma once
 

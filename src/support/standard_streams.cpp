@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/standard_streams.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up and exit handling of the three standard descriptors.
 #pragma once
 

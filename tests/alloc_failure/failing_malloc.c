@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Preloaded into the program under test: makes the N-th heap allocation
    (counting malloc, calloc, realloc and aligned allocations together) fail
    with ENOMEM, where N comes from ALLOC_FAIL_AT. When that allocation is

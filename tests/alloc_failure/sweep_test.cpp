@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a mode once per heap allocation it makes, failing that allocation,
 // and checks that every run either gives exactly the normal result or ends
 // cleanly with "memory exhausted" and status 1, having printed only a

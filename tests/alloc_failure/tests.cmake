@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Allocation-failure sweeps: the program is run once per heap allocation it
 # makes, with that allocation failing. A preloaded allocator cannot be mixed
 # with the sanitizers' own, so the sweep runs in the ordinary build only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lowers the test process's descriptor limit for a scope, so that the code
 // under test meets EMFILE exactly where the test wants it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A plain charmap cut short while the listing is reading it: the listing
 // reads less of it, and never dies of it.
 #include <atomic>

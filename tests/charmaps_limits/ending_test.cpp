@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A listing that is killed while it reads, by its own pid alone, as a
 // supervisor or a timeout would end it: nothing that it started may go on
 // running, however many workers and decompressors it had.

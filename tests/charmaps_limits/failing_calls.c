@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Preloaded into the program under test: makes the N-th call of one of
    open, pipe2, fork and posix_spawnp fail with a chosen error number, and
    with it the calls that follow, up to a chosen number of calls in a row.

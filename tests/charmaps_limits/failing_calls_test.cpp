@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The charmap listing with the k-th call that opens a charmap, makes its
 // pipe, starts a worker or starts a decompressor failing, for every k that
 // a small listing reaches: for want of processes or descriptors the output
@@ -10,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "charmaps/shortage_wait.h"
 #include "charmaps_limits/limits_fixture.h"
+#include "support/shortage_wait.h"
 
 namespace {
 

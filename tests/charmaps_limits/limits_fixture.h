@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Charmap trees for runs of the listing at the machine's limits, and the
 // checks that such a run left nothing behind.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The charmap listing under the machine's real limits: a process limit
 // with room for one child, or none, or one that passes; too few
 // descriptors; an address space smaller than one charmap, or than the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The listing's own choice of workers, seen from outside: on one processor
 // it reads every charmap itself, since workers there only take turns with
 // the decompressors they would overlap.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The charmap listing at the machine's limits, run through the fixture
 # binary: real process, descriptor and address-space limits, and a
 # preloaded shim that makes the k-th call for a descriptor, a process or a

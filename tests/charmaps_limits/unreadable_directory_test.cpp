@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A charmap directory that fails part-way through being read: the listing
 // must not pass off the entries it got as the whole directory.
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The production binary depends on the C library alone: the C++ runtime is
 // linked in, so that every run starts as fast as a C program does and the
 // binary runs wherever the C library does. It is also hardened the way a

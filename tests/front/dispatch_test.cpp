@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which mode runs, and which default-locale diagnostics and LOCPATH
 // warnings it is preceded by, for every way the categories can fail.
 #include <cerrno>

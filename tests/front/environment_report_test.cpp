@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The environment report: fourteen shell assignments computed from the
 // locale variables alone.
 #include <cstdio>

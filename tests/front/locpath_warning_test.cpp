@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The LOCPATH warning: when a default locale could not be set and LOCPATH
 // is set, its value is shown with every byte that could confuse a reader
 // written as an escape.

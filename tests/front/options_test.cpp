@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line: help, usage and version output, and what the option
 // parser makes of options it does not know.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Output that cannot be written is reported, and the run fails, however
 // the program ends; output that was written is left as it is.
 #include <cerrno>

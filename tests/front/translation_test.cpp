@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Messages come from the C library's own catalogue, in the language the
 // user's LC_MESSAGES selects at the moment they are printed; the version
 // line, the error prefix and the data reports are never translated.

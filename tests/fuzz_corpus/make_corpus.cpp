@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the seed corpus of every fuzz target into DIR/<target>/.
 #include <cstdio>
 #include <string>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The seed corpora of the fuzz targets are made by the same fixture writers
 # the tests use: `build/default/tests/make_fuzz_corpus fuzz/corpus`
 # rewrites them.

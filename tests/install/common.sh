@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by the install tests: a scratch directory of the test's own, removed
 # when the test ends, and checks that say what differed instead of stopping
 # at the first one.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Checks the generated bash completion against the built program: what it
 # offers for typical prefixes, that it offers every option of --help and
 # every name the program prints, and that every name it offers is one the

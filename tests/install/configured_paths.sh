@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Configures the project with data paths of its own and checks that the
 # manual page generated for that build names them, hyphens and several
 # alias directories included.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Checks the lister of diagnostics that the manual page test relies on: on
 # small source trees of its own, it lists the message of every form of call
 # that writes one, once each and in order, passes over what only looks like

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Checks the generated fish completion in a real fish against the built
 # program: what it offers for typical command lines, that it offers every
 # option of --help with the help text there, every name the program prints

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Installs the build into scratch prefixes and checks what a user then has:
 # the program, its manual page and its completions where man, bash-completion
 # and fish look for them, an installed program that behaves as the

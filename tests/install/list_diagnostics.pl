@@ -1,4 +1,5 @@
 #!/usr/bin/perl
+# SPDX-License-Identifier: MIT
 # Lists every diagnostic that the C++ sources under a directory can write to
 # standard error, one per line, as its format: the text as it stands, with
 # "%s" and the like where a value goes and without a final newline.

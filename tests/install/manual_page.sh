@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Checks the generated manual page: it renders without a warning, documents
 # every option and every exit status that the built program has, every
 # diagnostic that its sources can print, every variable its environment

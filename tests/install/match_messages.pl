@@ -1,4 +1,5 @@
 #!/usr/bin/perl
+# SPDX-License-Identifier: MIT
 # Matches message formats, one per line as list_diagnostics.pl prints them,
 # against the lines of a text.
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installation, manual page and shell completions, checked by shell scripts
 # against this build tree. They need groff, man-db, bash-completion, fish and
 # perl.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keywords users may name, written down a second time, independently of
 // the program's own table: the name, the item code it answers and how its
 // value is printed. Tests check the program against this list, so a row

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Operands that name categories and keywords: the values of the current
 // locale, printed by kind, with and without the category and keyword names.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files larger than a 32-bit offset can express: on a 32-bit target they are
 // read as on a 64-bit one, through the program. The files are sparse, so
 // that gigabytes cost the disk nothing; on a file system that cannot hold

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Charmaps and archives larger than a 32-bit offset, made sparse in each
 # test's own directory and read through the fixture binary.
 add_executable(large_files_tests ${CMAKE_CURRENT_LIST_DIR}/large_files_test.cpp)

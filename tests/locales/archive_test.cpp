@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The locale archive reader, on archives written from the layout
 // (in process, on blocks of exactly the file's size) and through the
 // fixture-rooted program.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The identification and code-set lines read from compiled data.
 #include "locales/category_summaries.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole -a listing, through the fixture-rooted program, on
 // fixtures written from the layouts and on locales compiled by the
 // platform's localedef; and the production binary on the machine's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The alias files, parsed from streams in process and read from
 // files through the fixture-rooted program.
 #include "locales/locale_aliases.h"

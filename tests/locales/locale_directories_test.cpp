@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Locales installed as directories, through the fixture-rooted
 // program.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The -a listing with one call on one of its files failing, through the
 // preloaded shim: for want of memory the listing ends with its one message
 // and status 1, having printed no more than a prefix of its output; any

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The locale listing with its file calls failing, through the preloaded
 # shim of the charmap limit tests, and under a real address-space limit.
 # Neither can be mixed with the sanitizers' own interceptors and shadow

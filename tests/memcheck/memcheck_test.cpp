@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs every mode of the fixture build under memcheck: no invalid read or
 // write, no use of an uninitialised value, and no leak beyond the name sets
 // that live until exit by design.

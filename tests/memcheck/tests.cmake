@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Every mode under valgrind's memcheck, on fixture trees. Instrumented
 # builds bring allocators of their own, so this runs in the ordinary build.
 if(NOT LOCALE_INSTRUMENTED)

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # A packager's CFLAGS, CXXFLAGS and LDFLAGS reach every compile and link, and
 # the project's hardening comes after them, so that a packager's weaker
 # choice (no stack protector, a lower fortification level) does not undo it.

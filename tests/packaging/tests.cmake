@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # How the build takes the flags that a distribution's packaging gives it.
 add_test(NAME packaging.packager_flags_come_before_the_hardening
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/packager_flags.sh ${CMAKE_COMMAND}

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Allocation that either succeeds or ends the program with
 // "memory exhausted" and status 1: callers never see a null pointer.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/archive_writer.h"
 
 #include <stdexcept>

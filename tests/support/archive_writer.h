@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes locale archives in the layout the -a listing reads: a 56-byte
 // header, a name table of 12-byte slots (hash word, name offset, record
 // offset; record offset 0 marks an empty slot), the names, the locale

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/category_writer.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes compiled category data in the layout the -v summaries read: a
 // magic word, the item count, one offset per item, then the items' texts,
 // each ended by a zero byte. Words are in the machine's byte order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/charmap_tree.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Charmap directories for the tests: charmap sources written by the test,
 // compressed at test time with the machine's gzip and bzip2, and views of
 // what a process holds (descriptors, children) to show that nothing leaks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/compiled_locales.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Locales of the test suite's own, compiled with the platform's locale
 // compiler at test time into a temporary directory.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The set of names the listings print: each name once, in collation order.
 #include <locale.h>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Error reports: one line "program: [error] message[: description]",
 // formatted in the user's character locale, with the caller's errno and
 // character locale left as they were.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a program to completion and captures what it did, for tests that
 // check the real binary end to end.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A temporary directory of the test's own, removed with everything in it
 // when the test ends.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Waits out a refusal of a process or a descriptor before it costs a name,
 // the way a shell retries a refused fork: a short pause that grows, a few
 // times. Another process of the same user ending a child, or closing a

@@ -1,4 +1,5 @@
-#include "charmaps/shortage_wait.h"
+// SPDX-License-Identifier: MIT
+#include "support/shortage_wait.h"
 
 #include <algorithm>
 #include <cerrno>
