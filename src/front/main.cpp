@@ -25,8 +25,7 @@
         if (default_locale_failed)
             warn_locpath();
         set_default_locale(LC_COLLATE, "LC_COLLATE");
-        list_locales(default_data_paths());
-        exit(0);
+        exit(list_locales(default_data_paths()));
     }
     if (opt_charmaps) {
         // LC_COLLATE stays "C", so charmap names sort in byte order.

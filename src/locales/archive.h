@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "locales/listing_refusals.h"
 #include "support/byte_view.h"
 #include "support/name_set.h"
 
@@ -15,8 +16,11 @@ struct archive_entry {
 };
 
 // Maps the archive at archive_path and hands it to collect_archive_locales.
-// Returns 0 when the file is missing or cannot be mapped.
-int list_archive_locales(const char* archive_path, name_set& set, const char* separator_line);
+// Returns 0 when the file is missing or cannot be mapped; a refusal of a
+// descriptor is waited out through `refusals`, which counts the archive
+// lost when it lasts.
+int list_archive_locales(const char* archive_path, name_set& set, const char* separator_line,
+                         listing_refusals& refusals);
 
 // Validates the archive held in `archive` and adds the name of every
 // occupied slot to the set; with -v, instead prints a block per locale, in

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "locales/archive.h"
+#include "locales/listing_refusals.h"
 #include "locales/locale_aliases.h"
 #include "locales/locale_directories.h"
 #include "support/name_set.h"
@@ -16,7 +17,7 @@
 // the set keeps.
 static name_set* volatile listed_names;
 
-void list_locales(const data_paths& paths)
+int list_locales(const data_paths& paths)
 {
     listed_names = new name_set;
     name_set& names = *listed_names;
@@ -27,10 +28,16 @@ void list_locales(const data_paths& paths)
     std::memset(separator_line, '-', sizeof separator_line - 1);
     separator_line[sizeof separator_line - 1] = '\0';
 
-    bool block_printed = list_archive_locales(paths.archive_path, names, separator_line) != 0;
-    list_directory_locales(paths.locale_dir, names, separator_line, block_printed);
-    add_locale_aliases(paths.alias_path_list, names);
+    // One budget of waiting for refused descriptors serves every file.
+    listing_refusals refusals;
+    bool block_printed =
+        list_archive_locales(paths.archive_path, names, separator_line, refusals) != 0;
+    list_directory_locales(paths.locale_dir, names, separator_line, block_printed, refusals);
+    add_locale_aliases(paths.alias_path_list, names, refusals);
 
     if (!opt_verbose)
         names.print();
+    // What could not be read is said after everything that could, and the
+    // status says so.
+    return refusals.report() ? 1 : 0;
 }

@@ -5,4 +5,7 @@
 
 #include "support/data_paths.h"
 
-void list_locales(const data_paths& paths);
+// Prints the listing and answers the exit status: 1 when a refusal of
+// descriptors that lasted left something out (said after the listing),
+// else 0.
+int list_locales(const data_paths& paths);

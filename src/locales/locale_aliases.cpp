@@ -32,14 +32,14 @@ bool is_white(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0;
 // length is known even when the line holds zero bytes of its own.
 //
 // The end of the file and a read error both end the file's loop, except a
-// read that failed for want of memory: the aliases after it would be lost
-// with the status of a complete listing.
+// read that failed for want of memory where aliases are being added: the
+// ones after it would be lost with the status of a complete listing.
 bool read_piece(char* buffer, FILE* stream, bool& complete)
 {
     std::memset(buffer, '\1', line_buffer_size);
     if (fgets_unlocked(buffer, line_buffer_size, stream) == nullptr) {
         // errno means something only when the stream says a read failed.
-        if (ferror_unlocked(stream))
+        if (ferror_unlocked(stream) && !opt_verbose)
             exit_if_out_of_memory(errno);
         return false;
     }
@@ -100,7 +100,7 @@ void add_aliases_from_stream(FILE* stream, name_set& set)
     }
 }
 
-void add_locale_aliases(const char* alias_path_list, name_set& set)
+void add_locale_aliases(const char* alias_path_list, name_set& set, listing_refusals& refusals)
 {
     char* argz = nullptr;
     std::size_t argz_length = 0;
@@ -115,11 +115,22 @@ void add_locale_aliases(const char* alias_path_list, name_set& set)
         // Read through ordinary reads, not a mapping of the file: a file
         // that shrinks while it is read then ends early instead of killing
         // the program with a fault on a page past its new end.
-        file_stream stream(fopen(path.c_str(), "re"));
-        if (!stream) {
-            exit_if_out_of_memory(errno);
-            continue;
+        file_stream stream;
+        auto open_file = [&] {
+            stream = file_stream(fopen(path.c_str(), "re"));
+            return stream ? 0 : errno;
+        };
+        // With -v the file adds nothing, so that a failure to open it loses
+        // nothing either and is not worth a wait.
+        if (opt_verbose) {
+            open_file();
+        } else if (const int error_number = refusals.retry(open_file); is_shortage(error_number)) {
+            refusals.lost(listing_loss::alias_file, error_number);
+        } else {
+            exit_if_out_of_memory(error_number);
         }
+        if (!stream)
+            continue;
         __fsetlocking(stream.get(), FSETLOCKING_BYCALLER);
         add_aliases_from_stream(stream.get(), set);
     }

@@ -56,35 +56,65 @@ std::string entry_path(const char* directory, const char* name, const char* tail
     return path;
 }
 
-// Opens a category file, read-only; a file that cannot be opened gives
-// nothing, unless it was for want of memory.
-unique_fd open_category_file(const std::string& path)
+// A category file of a locale directory, as map_category_file found it.
+struct category_file {
+    bool opened = false;                    // it could be opened
+    std::optional<memory_mapping> mapping;  // its whole data, when it could be mapped
+    int refused = 0;                        // the error number of a refusal that lasted, or 0
+};
+
+// Opens the category file at path and maps the whole of it, closing the
+// descriptor once it is mapped, so that a block holds at most one
+// descriptor at a time. A refusal of the descriptor is waited out. A file
+// that cannot be opened, examined or mapped (one of size 0, say) gives
+// nothing, unless that was for want of memory: a block whose lines are
+// missing would pass for a locale without those fields, so that ends the
+// program instead.
+category_file map_category_file(const std::string& path, listing_refusals& refusals)
 {
-    unique_fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd)
-        exit_if_out_of_memory(errno);
-    return fd;
+    category_file file;
+    const int error_number = refusals.retry([&]() -> int {
+        file.opened = false;
+        file.mapping.reset();
+        unique_fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!fd)
+            return errno;
+        file.opened = true;
+        struct stat status;
+        if (fstat(fd.get(), &status) != 0)
+            return errno;
+        if (status.st_size <= 0)
+            return 0;
+        file.mapping = memory_mapping::map_file(fd.get(), status.st_size);
+        return file.mapping ? 0 : errno;
+    });
+    if (is_shortage(error_number))
+        file.refused = error_number;
+    else
+        exit_if_out_of_memory(error_number);
+    return file;
 }
 
-// Maps the whole of an opened category file and hands it to the printer;
-// a file that cannot be examined or mapped (one of size 0, say) prints
-// nothing. A block whose lines are missing for want of memory would pass
-// for a locale without those fields, so that ends the program instead.
-void print_category_file(int fd, void (*print)(byte_view))
+// Prints the summaries of the locale directory whose LC_IDENTIFICATION is
+// at path; path ends in the locale's name at name_end. Answers the error
+// number of a refusal that lasted and left lines out, or 0.
+int print_directory_summaries(std::string& path, std::size_t name_end, listing_refusals& refusals)
 {
-    struct stat status;
-    if (fstat(fd, &status) != 0) {
-        exit_if_out_of_memory(errno);
-        return;
+    int refused = 0;
+    {
+        category_file identification = map_category_file(path, refusals);
+        refused = identification.refused;
+        if (identification.mapping)
+            print_identification_summary(identification.mapping->view());
+        // Without an identification file to open, the block ends here.
+        if (!identification.opened)
+            return refused;
     }
-    if (status.st_size <= 0)
-        return;
-    std::optional<memory_mapping> mapping = memory_mapping::map_file(fd, status.st_size);
-    if (!mapping) {
-        exit_if_out_of_memory(errno);
-        return;
-    }
-    print(mapping->view());
+    path.replace(name_end, std::string::npos, "/LC_CTYPE");
+    category_file ctype = map_category_file(path, refusals);
+    if (ctype.mapping)
+        print_codeset_summary(ctype.mapping->view());
+    return refused != 0 ? refused : ctype.refused;
 }
 
 }  // namespace
@@ -110,21 +140,31 @@ int is_locale_directory(const struct dirent* entry)
 }
 
 void list_directory_locales(const char* locale_dir, name_set& set, const char* separator_line,
-                            bool& block_printed)
+                            bool& block_printed, listing_refusals& refusals)
 {
-    int filter_error = 0;
-    scandir_list list = [&] {
-        scanning scan(locale_dir, filter_error);
-        return scandir_list(locale_dir, is_locale_directory, alphasort);
-    }();
+    std::optional<scandir_list> list;
+    const int error_number = refusals.retry([&] {
+        int filter_error = 0;
+        {
+            scanning scan(locale_dir, filter_error);
+            list.emplace(locale_dir, is_locale_directory, alphasort);
+        }
+        // A link that could not be followed for want of memory must not
+        // pass for a link to nothing.
+        exit_if_out_of_memory(filter_error);
+        return list->error();
+    });
     // A directory that cannot be read contributes nothing; one that could
-    // not be listed for want of memory must not pass for an empty one, nor
-    // a link that could not be followed for a link to nothing.
-    exit_if_out_of_memory(list.error());
-    exit_if_out_of_memory(filter_error);
+    // not be listed for want of descriptors or memory must not pass for an
+    // empty one.
+    if (is_shortage(error_number)) {
+        refusals.lost(listing_loss::directory, error_number);
+        return;
+    }
+    exit_if_out_of_memory(error_number);
 
     const std::size_t directory_length = std::strlen(locale_dir) + 1;
-    for (const struct dirent* entry : list.entries()) {
+    for (const struct dirent* entry : list->entries()) {
         const char* name = entry->d_name;
         std::string path = entry_path(locale_dir, name, "/LC_IDENTIFICATION");
         struct stat status;
@@ -144,12 +184,8 @@ void list_directory_locales(const char* locale_dir, name_set& set, const char* s
             printf("locale: %-15.15s directory: %.*s\n%s\n", name, static_cast<int>(name_end),
                    path.c_str(), separator_line);
             block_printed = true;
-            if (unique_fd identification = open_category_file(path); identification) {
-                print_category_file(identification.get(), print_identification_summary);
-                path.replace(name_end, std::string::npos, "/LC_CTYPE");
-                if (unique_fd ctype = open_category_file(path); ctype)
-                    print_category_file(ctype.get(), print_codeset_summary);
-            }
+            if (int refused = print_directory_summaries(path, name_end, refusals); refused != 0)
+                refusals.lost(listing_loss::category_files, refused);
         }
         if (!listed)
             set.add_copy(name);

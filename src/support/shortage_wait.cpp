@@ -2,16 +2,15 @@
 #include "support/shortage_wait.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <ctime>
 
 bool shortage_wait::pause()
 {
     duration length = next_pause_;
-    if (charmap_spent_ + length > most_per_charmap || spent_ + length > listing_budget)
+    if (item_spent_ + length > most_per_item || spent_ + length > listing_budget)
         return false;
     next_pause_ = std::min(2 * next_pause_, longest_pause);
-    charmap_spent_ += length;
+    item_spent_ += length;
     spent_ += length;
     auto seconds = std::chrono::duration_cast<std::chrono::seconds>(length);
     struct timespec left = {static_cast<time_t>(seconds.count()),

@@ -12,7 +12,8 @@
    itself are removed from the environment at start-up, so that the
    decompressors run undisturbed.
 
-   readdir can be chosen the same way.
+   readdir can be chosen the same way, and scandir, whose directory's
+   path FAIL_PATH can aim at.
 
    The file calls stat, fstat, mmap, fopen and the fgets family can be
    chosen as well, and FAIL_PATH aims at one file: only the calls whose
@@ -249,6 +250,31 @@ static void* readdir_through(const char* real_name, void* stream)
 void* readdir(void* stream) { return readdir_through("readdir", stream); }
 
 void* readdir64(void* stream) { return readdir_through("readdir64", stream); }
+
+/* scandir opens its directory inside the C library, out of reach of the
+   open above, so the scan itself is the call to fail. Its list, filter and
+   comparator are only passed on, as opaque pointers for the same reason as
+   readdir's stream. A failed scan answers -1 with errno set. */
+static int scandir_through(const char* real_name, const char* path, void* list, void* filter,
+                           void* compare)
+{
+    if (should_fail_for("scandir", path_selected(path))) {
+        errno = fail_errno;
+        return -1;
+    }
+    int (*real)(const char*, void*, void*, void*) = next_definition(real_name);
+    return real(path, list, filter, compare);
+}
+
+int scandir(const char* path, void* list, void* filter, void* compare)
+{
+    return scandir_through("scandir", path, list, filter, compare);
+}
+
+int scandir64(const char* path, void* list, void* filter, void* compare)
+{
+    return scandir_through("scandir64", path, list, filter, compare);
+}
 
 int close(int fd)
 {

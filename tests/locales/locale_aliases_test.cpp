@@ -116,7 +116,9 @@ TEST(locale_aliases, every_directory_of_the_list_is_read_in_order)
     std::string list = first.path() + ":" + missing_file.path() + ":" + second.path();
     name_set& set = fresh_set();
     set.add_copy("fr_FR");
-    add_locale_aliases(list.c_str(), set);
+    listing_refusals refusals;
+    add_locale_aliases(list.c_str(), set, refusals);
+    EXPECT_FALSE(refusals.report());
     EXPECT_EQ(captured_stdout([&] { set.print(); }), "b\nc\nfr_FR\n");
 }
 
@@ -124,7 +126,8 @@ TEST(locale_aliases, empty_list_reads_nothing)
 {
     name_set& set = fresh_set();
     set.add_copy("fr_FR");
-    add_locale_aliases("", set);
+    listing_refusals refusals;
+    add_locale_aliases("", set, refusals);
     EXPECT_EQ(captured_stdout([&] { set.print(); }), "fr_FR\n");
 }
 

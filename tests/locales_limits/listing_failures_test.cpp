@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The -a listing with one call on one of its files failing, through the
 // preloaded shim: for want of memory the listing ends with its one message
-// and status 1, having printed no more than a prefix of its output; any
-// other error leaves out only what that file gives. Also an alias file
+// and status 1, having printed no more than a prefix of its output, unless
+// the file could add nothing (the alias files with -v); any other error
+// leaves out only what that file gives. Also an alias file
 // that shrinks while it is read, and an archive larger than the address
 // space the program may use.
 #include <cerrno>
@@ -12,57 +13,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "support/archive_writer.h"
-#include "support/category_writer.h"
-#include "support/run_program.h"
-#include "support/temp_dir.h"
+#include "locales_limits/listing_tree.h"
 
 namespace {
 
 const char* const prlimit_program = "/usr/bin/prlimit";
-
-std::string padded(const std::string& name)
-{
-    std::string text = name.substr(0, 15);
-    text.resize(15, ' ');
-    return text;
-}
-
-const std::string separator_line = std::string(79, '-') + "\n";
-
-// An archive locale, a directory locale, a link to that directory and an
-// alias of each locale: every file the listing reads, once.
-struct listing_tree {
-    temp_dir root;
-    std::string locale_dir = root / "usr/lib/locale";
-    std::string archive = locale_dir + "/locale-archive";
-    std::string alias_file = root / "usr/share/locale/locale.alias";
-
-    listing_tree()
-    {
-        write_file(archive, write_archive({simple_archive_locale("ar_AR", "Arc", "ARC-1")}).bytes);
-        write_file(locale_dir + "/dd_DD/LC_IDENTIFICATION", identification_data({"Dir"}));
-        write_file(locale_dir + "/dd_DD/LC_CTYPE", ctype_data("DIR-1"));
-        make_symlink("dd_DD", locale_dir + "/ll_LL");
-        write_file(alias_file, "alias_ar ar_AR\nalias_dd dd_DD\n");
-    }
-
-    std::string archive_block() const
-    {
-        return "locale: " + padded("ar_AR") + " archive: " + archive + "\n" + separator_line
-               + "    title | Arc\n  codeset | ARC-1\n";
-    }
-    // The header of a directory block, and the lines of its two files.
-    std::string directory_header(const std::string& name) const
-    {
-        return "locale: " + padded(name) + " directory: " + locale_dir + "/" + name + "\n"
-               + separator_line;
-    }
-};
-
-// The outputs a run may give, from what the tree holds.
-const std::string title_line = "    title | Dir\n";
-const std::string codeset_line = "  codeset | DIR-1\n";
 
 struct failure_case {
     const char* what;
@@ -72,12 +27,10 @@ struct failure_case {
     bool verbose;
     // The output when the call fails for any other reason than memory.
     std::string (*expected)(const listing_tree&);
+    // Whether a want of memory there costs the listing something, so that
+    // the listing ends; otherwise the output is complete all the same.
+    bool memory_matters = true;
 };
-
-std::string every_name(const listing_tree&)
-{
-    return "C\nPOSIX\nalias_ar\nalias_dd\nar_AR\ndd_DD\nll_LL\n";
-}
 
 const failure_case failure_cases[] = {
     {"the archive's open", "open", "/locale-archive", 1, false,
@@ -102,6 +55,18 @@ const failure_case failure_cases[] = {
      }},
     {"the alias file's first read", "fgets_unlocked", "/locale.alias", 1, false,
      [](const listing_tree&) -> std::string { return "C\nPOSIX\nar_AR\ndd_DD\nll_LL\n"; }},
+    {"the alias file's open", "fopen", "/locale.alias", 1, false,
+     [](const listing_tree&) -> std::string { return "C\nPOSIX\nar_AR\ndd_DD\nll_LL\n"; }},
+    // With -v the aliases add nothing, so that failing to read them loses
+    // nothing either.
+    {"the alias file's open, with -v", "fopen", "/locale.alias", 1, true,
+     [](const listing_tree& tree) { return tree.every_block(); }, false},
+    {"the alias file's first read, with -v", "fgets_unlocked", "/locale.alias", 1, true,
+     [](const listing_tree& tree) { return tree.every_block(); }, false},
+    {"the scan of the locale directory", "scandir", "/usr/lib/locale", 1, false,
+     [](const listing_tree&) -> std::string { return "C\nPOSIX\nalias_ar\nar_AR\n"; }},
+    {"the scan of the locale directory, with -v", "scandir", "/usr/lib/locale", 1, true,
+     [](const listing_tree& tree) { return tree.archive_block(); }},
     {"the stat of a link in the scan", "stat", "/ll_LL", 1, false,
      [](const listing_tree&) -> std::string {
          return "C\nPOSIX\nalias_ar\nalias_dd\nar_AR\ndd_DD\n";
@@ -146,14 +111,6 @@ const failure_case failure_cases[] = {
      }},
 };
 
-std::vector<std::string> listing_args(bool verbose)
-{
-    std::vector<std::string> argv{fixture_binary(), "-a"};
-    if (verbose)
-        argv.push_back("-v");
-    return argv;
-}
-
 run_result run_failing(const listing_tree& tree, const failure_case& c, int error_number,
                        const std::string& marker)
 {
@@ -178,8 +135,9 @@ TEST(listing_failures, the_tree_gives_every_name_and_block_without_failures)
     listing_tree tree;
     run_result listed = run_fixture(tree.root.path(), {"-a"});
     EXPECT_EQ(listed.status, 0) << listed;
-    EXPECT_EQ(listed.out, every_name(tree)) << listed;
+    EXPECT_EQ(listed.out, listing_tree::every_name()) << listed;
     run_result verbose = run_fixture(tree.root.path(), {"-a", "-v"});
+    EXPECT_EQ(verbose.status, 0) << verbose;
     EXPECT_EQ(verbose.out, tree.archive_block() + "\n" + tree.directory_header("dd_DD") + title_line
                                + codeset_line + "\n" + tree.directory_header("ll_LL") + title_line
                                + codeset_line)
@@ -198,7 +156,7 @@ TEST(listing_failures, want_of_memory_ends_the_listing_and_other_errors_leave_ou
             std::filesystem::remove(marker);
             run_result result = run_failing(tree, c, error_number, marker);
             EXPECT_TRUE(std::filesystem::exists(marker)) << "the call was never made" << result;
-            if (error_number == ENOMEM) {
+            if (error_number == ENOMEM && c.memory_matters) {
                 EXPECT_EQ(result.status, 1) << result;
                 EXPECT_EQ(result.err, std::string(fixture_binary()) + ": memory exhausted\n")
                     << result;

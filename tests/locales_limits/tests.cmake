@@ -1,10 +1,12 @@
 # SPDX-License-Identifier: MIT
-# The locale listing with its file calls failing, through the preloaded
-# shim of the charmap limit tests, and under a real address-space limit.
+# The locale listing with its file calls failing or refused, through the
+# preloaded shim of the charmap limit tests, and under real address-space
+# and descriptor limits.
 # Neither can be mixed with the sanitizers' own interceptors and shadow
 # memory, so these tests run in the uninstrumented builds only.
 if(NOT LOCALE_INSTRUMENTED)
-  add_executable(locales_limits_tests ${CMAKE_CURRENT_LIST_DIR}/listing_failures_test.cpp)
+  add_executable(locales_limits_tests ${CMAKE_CURRENT_LIST_DIR}/listing_failures_test.cpp
+                                     ${CMAKE_CURRENT_LIST_DIR}/refused_descriptors_test.cpp)
   target_link_libraries(locales_limits_tests PRIVATE test_support GTest::gtest_main)
   target_compile_definitions(locales_limits_tests PRIVATE
                              FAILING_CALLS_LIBRARY="$<TARGET_FILE:failing_calls>")

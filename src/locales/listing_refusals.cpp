@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+#include "locales/listing_refusals.h"
+
+#include <error.h>
+#include <libintl.h>
+
+#include "support/messages.h"
+
+void listing_refusals::lost(listing_loss kind, int error_number)
+{
+    for (std::size_t reason = 0; reason < reasons.size(); ++reason) {
+        if (reasons[reason] == error_number)
+            ++lost_[static_cast<std::size_t>(kind)][reason];
+    }
+}
+
+bool listing_refusals::report() const
+{
+    bool reported = false;
+    for (std::size_t kind = 0; kind < kinds; ++kind) {
+        for (std::size_t reason = 0; reason < reasons.size(); ++reason) {
+            const std::size_t count = lost_[kind][reason];
+            if (count == 0)
+                continue;
+            const int error_number = reasons[reason];
+            // The archive and the directory are one each: their loss is
+            // said without a count, though it takes every locale they hold.
+            switch (static_cast<listing_loss>(kind)) {
+            case listing_loss::archive:
+                error(0, error_number, "%s", translate("cannot read the locale archive"));
+                break;
+            case listing_loss::directory:
+                error(0, error_number, "%s", translate("cannot read the locale directory"));
+                break;
+            case listing_loss::category_files:
+                error(0, error_number,
+                      dcngettext(nullptr, "cannot read the category files of %zu locale",
+                                 "cannot read the category files of %zu locales", count,
+                                 LC_MESSAGES),
+                      count);
+                break;
+            case listing_loss::alias_file:
+                error(0, error_number,
+                      dcngettext(nullptr, "cannot read %zu alias file",
+                                 "cannot read %zu alias files", count, LC_MESSAGES),
+                      count);
+                break;
+            }
+            reported = true;
+        }
+    }
+    return reported;
+}

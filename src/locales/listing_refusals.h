@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+// Refusals of descriptors in the -a listing: each file is tried again while
+// a refusal may pass, with one budget of waiting for the whole listing, and
+// what a refusal that lasted cost is counted, to be said once the listing
+// has printed everything it could.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "support/shortage_wait.h"
+
+// What a lasting refusal can cost the listing, in the order the listing
+// reads its sources.
+enum class listing_loss {
+    archive,         // every locale of the archive
+    directory,       // every locale installed as a directory
+    category_files,  // a -v block's lines from a locale's category files
+    alias_file,      // the aliases of one alias file
+};
+
+class listing_refusals {
+public:
+    // Makes attempt(), which answers 0 once it has had its file or the error
+    // number that kept it from it, again after each refusal that may pass;
+    // a shortage in the answer is one that lasted. See shortage_wait.
+    template <typename Attempt> int retry(Attempt attempt) { return wait_.retry(attempt); }
+
+    // Counts one thing of `kind` lost to a refusal that lasted, with the
+    // error number it lasted with.
+    void lost(listing_loss kind, int error_number);
+
+    // Says, for each kind of loss and each reason, what was lost; true when
+    // anything was.
+    bool report() const;
+
+private:
+    static constexpr std::size_t kinds = 4;
+    static constexpr std::array<int, 3> reasons{EAGAIN, EMFILE, ENFILE};
+    shortage_wait wait_;
+    std::array<std::array<std::size_t, reasons.size()>, kinds> lost_{};
+};

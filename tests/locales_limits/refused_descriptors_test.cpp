@@ -1,0 +1,300 @@
+// SPDX-License-Identifier: MIT
+// The -a listing refused descriptors, through the preloaded shim and under
+// real descriptor limits: a refusal that passes costs nothing; one that
+// lasts leaves out what that file gives, is said once what it cost after
+// everything else has been printed, and makes the status 1.
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "locales_limits/listing_tree.h"
+
+namespace {
+
+const char* const prlimit_program = "/usr/bin/prlimit";
+
+// Many more calls in a row than any wait makes.
+constexpr long lasting = 1'000'000;
+// Fewer calls in a row than the first pauses make.
+constexpr long passing = 3;
+
+struct refusal_case {
+    const char* what;
+    const char* call;
+    const char* path;  // FAIL_PATH
+    bool verbose;
+    // The output once a refusal of every such call has lasted.
+    std::string (*rest)(const listing_tree&);
+    // The message that says what was lost, before ": " and the reason; ""
+    // when nothing was, so that the listing is complete.
+    const char* message;
+};
+
+const refusal_case refusal_cases[] = {
+    {"archive_open", "open", "/locale-archive", false,
+     [](const listing_tree&) -> std::string { return "C\nPOSIX\nalias_dd\ndd_DD\nll_LL\n"; },
+     "cannot read the locale archive"},
+    {"archive_mmap", "mmap", "/locale-archive", false,
+     [](const listing_tree&) -> std::string { return "C\nPOSIX\nalias_dd\ndd_DD\nll_LL\n"; },
+     "cannot read the locale archive"},
+    {"archive_open_verbose", "open", "/locale-archive", true,
+     [](const listing_tree& tree) {
+         return tree.directory_block("dd_DD") + "\n" + tree.directory_block("ll_LL");
+     },
+     "cannot read the locale archive"},
+    {"directory_scan", "scandir", "/usr/lib/locale", false,
+     [](const listing_tree&) -> std::string { return "C\nPOSIX\nalias_ar\nar_AR\n"; },
+     "cannot read the locale directory"},
+    {"directory_scan_verbose", "scandir", "/usr/lib/locale", true,
+     [](const listing_tree& tree) { return tree.archive_block(); },
+     "cannot read the locale directory"},
+    {"alias_file", "fopen", "/locale.alias", false,
+     [](const listing_tree&) -> std::string { return "C\nPOSIX\nar_AR\ndd_DD\nll_LL\n"; },
+     "cannot read 1 alias file"},
+    // With -v the aliases add nothing: there is nothing to lose.
+    {"alias_file_verbose", "fopen", "/locale.alias", true,
+     [](const listing_tree& tree) { return tree.every_block(); }, ""},
+    {"identification_open", "open", "/dd_DD/LC_IDENTIFICATION", true,
+     [](const listing_tree& tree) {
+         return tree.archive_block() + "\n" + tree.directory_header("dd_DD") + "\n"
+                + tree.directory_block("ll_LL");
+     },
+     "cannot read the category files of 1 locale"},
+    {"identification_mmap", "mmap", "/dd_DD/LC_IDENTIFICATION", true,
+     [](const listing_tree& tree) {
+         return tree.archive_block() + "\n" + tree.directory_header("dd_DD") + codeset_line + "\n"
+                + tree.directory_block("ll_LL");
+     },
+     "cannot read the category files of 1 locale"},
+    {"ctype_open", "open", "/dd_DD/LC_CTYPE", true,
+     [](const listing_tree& tree) {
+         return tree.archive_block() + "\n" + tree.directory_header("dd_DD") + title_line + "\n"
+                + tree.directory_block("ll_LL");
+     },
+     "cannot read the category files of 1 locale"},
+    // Both files of both directory locales: each locale is counted once.
+    {"every_category_file_open", "open", "/LC_", true,
+     [](const listing_tree& tree) {
+         return tree.archive_block() + "\n" + tree.directory_header("dd_DD") + "\n"
+                + tree.directory_header("ll_LL");
+     },
+     "cannot read the category files of 2 locales"},
+};
+
+// Names the case in messages, instead of its bytes.
+void PrintTo(const refusal_case& c, std::ostream* out) { *out << c.what; }
+
+std::string error_name(int error_number)
+{
+    switch (error_number) {
+    case EAGAIN: return "EAGAIN";
+    case EMFILE: return "EMFILE";
+    case ENFILE: return "ENFILE";
+    default: return std::to_string(error_number);
+    }
+}
+
+run_result run_refused(const listing_tree& tree, const refusal_case& c, int error_number,
+                       long count, const std::string& marker)
+{
+    run_options options;
+    options.env = {"LOCALE_FIXTURE_ROOT=" + tree.root.path(),
+                   std::string("LD_PRELOAD=") + FAILING_CALLS_LIBRARY,
+                   std::string("FAIL_CALL=") + c.call,
+                   std::string("FAIL_PATH=") + c.path,
+                   "FAIL_AT=1",
+                   "FAIL_COUNT=" + std::to_string(count),
+                   "FAIL_ERRNO=" + std::to_string(error_number),
+                   "FAIL_MARKER=" + marker};
+    return run_program(listing_args(c.verbose), options);
+}
+
+class refused_descriptors : public ::testing::TestWithParam<refusal_case> {};
+
+TEST_P(refused_descriptors, passing_refusal_costs_nothing_and_lasting_one_is_reported)
+{
+    const refusal_case& c = GetParam();
+    listing_tree tree;
+    temp_dir scratch;
+    const std::string marker = scratch / "reached";
+    const std::string whole = c.verbose ? tree.every_block() : listing_tree::every_name();
+    for (int error_number : {EAGAIN, EMFILE, ENFILE}) {
+        SCOPED_TRACE(std::string(c.what) + " refused with " + error_name(error_number));
+        std::filesystem::remove(marker);
+        run_result passed = run_refused(tree, c, error_number, passing, marker);
+        EXPECT_TRUE(std::filesystem::exists(marker)) << "the call was never made" << passed;
+        EXPECT_EQ(passed.status, 0) << passed;
+        EXPECT_EQ(passed.out, whole) << passed;
+        EXPECT_EQ(passed.err, "") << passed;
+
+        run_result lasted = run_refused(tree, c, error_number, lasting, marker);
+        EXPECT_EQ(lasted.out, c.rest(tree)) << lasted;
+        if (*c.message == '\0') {
+            EXPECT_EQ(lasted.status, 0) << lasted;
+            EXPECT_EQ(lasted.err, "") << lasted;
+        } else {
+            EXPECT_EQ(lasted.status, 1) << lasted;
+            EXPECT_EQ(lasted.err, std::string(fixture_binary()) + ": " + c.message + ": "
+                                      + std::strerror(error_number) + "\n")
+                << lasted;
+        }
+    }
+}
+
+std::string case_name(const ::testing::TestParamInfo<refusal_case>& info)
+{
+    return info.param.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(locale_listing, refused_descriptors, ::testing::ValuesIn(refusal_cases),
+                         case_name);
+
+TEST(refused_descriptors, lasting_refusal_costs_a_bounded_wait_however_many_files)
+{
+    // Every locale's LC_IDENTIFICATION is refused for good: the first few
+    // are waited for, the rest given up at once, and every header is still
+    // printed.
+    temp_dir root;
+    const std::string locale_dir = root / "usr/lib/locale";
+    const int count = 20;
+    std::string headers;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "l" + std::to_string(100 + i);
+        write_file(locale_dir + "/" + name + "/LC_IDENTIFICATION", identification_data({"T"}));
+        headers += std::string(i == 0 ? "" : "\n") + "locale: " + padded(name)
+                   + " directory: " + locale_dir + "/" + name + "\n" + separator_line;
+    }
+    run_options options;
+    options.env = {"LOCALE_FIXTURE_ROOT=" + root.path(),
+                   std::string("LD_PRELOAD=") + FAILING_CALLS_LIBRARY,
+                   "FAIL_CALL=open",
+                   "FAIL_PATH=/LC_IDENTIFICATION",
+                   "FAIL_AT=1",
+                   "FAIL_COUNT=" + std::to_string(lasting),
+                   "FAIL_ERRNO=" + std::to_string(ENFILE)};
+    auto started = std::chrono::steady_clock::now();
+    run_result result = run_program(listing_args(true), options);
+    auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(result.status, 1) << result;
+    EXPECT_EQ(result.out, headers) << result;
+    EXPECT_EQ(result.err, std::string(fixture_binary()) + ": cannot read the category files of "
+                              + std::to_string(count) + " locales: " + std::strerror(ENFILE) + "\n")
+        << result;
+    // A wait of its own for each would take a second each.
+    EXPECT_LT(took, std::chrono::seconds(count / 2));
+}
+
+// Runs the listing with standard error sent where its standard output
+// goes, so that the order of the two shows. The shell sets nothing of the
+// listing's own environment, `env` does, so that a preloaded shim is
+// loaded by the listing and not spent on the shell.
+run_result run_merged(const listing_tree& tree, const std::vector<std::string>& listing_env,
+                      bool verbose)
+{
+    std::vector<std::string> argv{"/bin/sh", "-c", "exec \"$@\" 2>&1", "sh", "/usr/bin/env"};
+    argv.insert(argv.end(), listing_env.begin(), listing_env.end());
+    for (const std::string& word : listing_args(verbose))
+        argv.push_back(word);
+    run_options options;
+    options.env = {"LOCALE_FIXTURE_ROOT=" + tree.root.path()};
+    return run_program(argv, options);
+}
+
+TEST(refused_descriptors, lasting_refusal_is_said_after_everything_printed)
+{
+    listing_tree tree;
+    // The archive comes first, and what the directories give is printed
+    // after it was given up; the list without -v is printed at the end.
+    const std::vector<std::string> refused{std::string("LD_PRELOAD=") + FAILING_CALLS_LIBRARY,
+                                           "FAIL_CALL=open",
+                                           "FAIL_PATH=/locale-archive",
+                                           "FAIL_AT=1",
+                                           "FAIL_COUNT=" + std::to_string(lasting),
+                                           "FAIL_ERRNO=" + std::to_string(EMFILE)};
+    const std::string message = std::string(fixture_binary()) + ": cannot read the locale archive: "
+                                + std::strerror(EMFILE) + "\n";
+    run_result verbose = run_merged(tree, refused, true);
+    EXPECT_EQ(verbose.status, 1) << verbose;
+    EXPECT_EQ(verbose.out,
+              tree.directory_block("dd_DD") + "\n" + tree.directory_block("ll_LL") + message)
+        << verbose;
+    run_result listed = run_merged(tree, refused, false);
+    EXPECT_EQ(listed.status, 1) << listed;
+    EXPECT_EQ(listed.out, "C\nPOSIX\nalias_dd\ndd_DD\nll_LL\n" + message) << listed;
+}
+
+// Runs the listing under prlimit's descriptor limit with nothing open but
+// the standard descriptors: whatever the test runner leaves open would take
+// the room the limit leaves. Standard input is closed as well when asked.
+run_result run_limited(const listing_tree& tree, const std::string& nofile, bool verbose,
+                       bool stdin_closed)
+{
+    static const char script[] =
+        "my $lowest = shift; opendir(my $fds, '/proc/self/fd') or die $!;"
+        " my @open = grep { /^[0-9]+$/ && $_ >= $lowest && $_ != 1 && $_ != 2 } readdir $fds;"
+        " closedir $fds; POSIX::close($_) for @open; exec { $ARGV[0] } @ARGV; die $!";
+    std::vector<std::string> argv{
+        "/usr/bin/perl",      "-MPOSIX", "-e", script, stdin_closed ? "0" : "3", prlimit_program,
+        "--nofile=" + nofile, "--"};
+    for (const std::string& word : listing_args(verbose))
+        argv.push_back(word);
+    run_options options;
+    options.env = {"LOCALE_FIXTURE_ROOT=" + tree.root.path()};
+    return run_program(argv, options);
+}
+
+TEST(refused_descriptors, one_descriptor_beside_the_standard_three_lists_everything)
+{
+    if (access(prlimit_program, X_OK) != 0 || access("/usr/bin/perl", X_OK) != 0)
+        GTEST_SKIP() << "prlimit and perl are needed";
+    listing_tree tree;
+    for (bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose ? "-a -v" : "-a");
+        run_result result = run_limited(tree, "4", verbose, false);
+        EXPECT_EQ(result.status, 0) << result;
+        EXPECT_EQ(result.out, verbose ? tree.every_block() : listing_tree::every_name()) << result;
+        EXPECT_EQ(result.err, "") << result;
+    }
+}
+
+TEST(refused_descriptors, no_descriptor_to_spare_is_reported_within_seconds)
+{
+    if (access(prlimit_program, X_OK) != 0 || access("/usr/bin/perl", X_OK) != 0)
+        GTEST_SKIP() << "prlimit and perl are needed";
+    // Standard input is closed, and the program keeps its place taken, so
+    // that no file of its own fits under the limit of three: every source
+    // is lost, each is said, and the waiting is bounded for the whole run.
+    listing_tree tree;
+    const std::string program = std::string(fixture_binary()) + ": ";
+    const std::string reason = std::string(": ") + std::strerror(EMFILE) + "\n";
+    const std::string archive_and_directory = program + "cannot read the locale archive" + reason
+                                              + program + "cannot read the locale directory"
+                                              + reason;
+    struct limited_case {
+        bool verbose;
+        std::string out;
+        std::string err;
+    };
+    const limited_case cases[] = {
+        {false, "C\nPOSIX\n",
+         archive_and_directory + program + "cannot read 1 alias file" + reason},
+        {true, "", archive_and_directory},
+    };
+    for (const limited_case& c : cases) {
+        SCOPED_TRACE(c.verbose ? "-a -v" : "-a");
+        auto started = std::chrono::steady_clock::now();
+        run_result result = run_limited(tree, "3", c.verbose, true);
+        auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_EQ(result.status, 1) << result;
+        EXPECT_EQ(result.out, c.out) << result;
+        EXPECT_EQ(result.err, c.err) << result;
+        EXPECT_LT(took, std::chrono::seconds(5));
+    }
+}
+
+}  // namespace
