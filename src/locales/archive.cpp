@@ -203,7 +203,7 @@ int list_archive_locales(const char* archive_path, name_set& set, const char* se
     const int error_number = refusals.retry([&]() -> int {
         unique_fd fd(open(archive_path, O_RDONLY | O_CLOEXEC));
         if (!fd)
-            return errno;
+            return open_failure(archive_path, errno);
         struct stat status;
         if (fstat(fd.get(), &status) != 0)
             return errno;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cerrno>
 #include <cstddef>
 
 #include "support/shortage_wait.h"
@@ -18,6 +19,11 @@ enum class listing_loss {
     category_files,  // a -v block's lines from a locale's category files
     alias_file,      // the aliases of one alias file
 };
+
+// The error number with which opening path failed, as far as waiting is
+// concerned: a refusal of a descriptor for a file that is not there is its
+// absence, which no wait changes and which costs the listing nothing.
+int open_failure(const char* path, int error_number);
 
 class listing_refusals {
 public:

@@ -118,7 +118,7 @@ void add_locale_aliases(const char* alias_path_list, name_set& set, listing_refu
         file_stream stream;
         auto open_file = [&] {
             stream = file_stream(fopen(path.c_str(), "re"));
-            return stream ? 0 : errno;
+            return stream ? 0 : open_failure(path.c_str(), errno);
         };
         // With -v the file adds nothing, so that a failure to open it loses
         // nothing either and is not worth a wait.

@@ -78,7 +78,7 @@ category_file map_category_file(const std::string& path, listing_refusals& refus
         file.mapping.reset();
         unique_fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
         if (!fd)
-            return errno;
+            return open_failure(path.c_str(), errno);
         file.opened = true;
         struct stat status;
         if (fstat(fd.get(), &status) != 0)
@@ -152,7 +152,7 @@ void list_directory_locales(const char* locale_dir, name_set& set, const char* s
         // A link that could not be followed for want of memory must not
         // pass for a link to nothing.
         exit_if_out_of_memory(filter_error);
-        return list->error();
+        return open_failure(locale_dir, list->error());
     });
     // A directory that cannot be read contributes nothing; one that could
     // not be listed for want of descriptors or memory must not pass for an

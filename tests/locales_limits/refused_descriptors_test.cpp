@@ -154,6 +154,36 @@ std::string case_name(const ::testing::TestParamInfo<refusal_case>& info)
 INSTANTIATE_TEST_SUITE_P(locale_listing, refused_descriptors, ::testing::ValuesIn(refusal_cases),
                          case_name);
 
+TEST(refused_descriptors, refused_file_that_is_not_there_is_absent)
+{
+    // An empty tree: the archive, the locale directory and the alias file
+    // are missing, and being refused them loses nothing.
+    temp_dir root;
+    struct absent_case {
+        const char* call;
+        const char* path;
+    };
+    for (const absent_case& c :
+         {absent_case{"open", "/locale-archive"}, absent_case{"fopen", "/locale.alias"},
+          absent_case{"scandir", "/usr/lib/locale"}}) {
+        for (bool verbose : {false, true}) {
+            SCOPED_TRACE(std::string(c.call) + (verbose ? " with -v" : ""));
+            run_options options;
+            options.env = {"LOCALE_FIXTURE_ROOT=" + root.path(),
+                           std::string("LD_PRELOAD=") + FAILING_CALLS_LIBRARY,
+                           std::string("FAIL_CALL=") + c.call,
+                           std::string("FAIL_PATH=") + c.path,
+                           "FAIL_AT=1",
+                           "FAIL_COUNT=" + std::to_string(lasting),
+                           "FAIL_ERRNO=" + std::to_string(EMFILE)};
+            run_result result = run_program(listing_args(verbose), options);
+            EXPECT_EQ(result.status, 0) << result;
+            EXPECT_EQ(result.out, verbose ? "" : "C\nPOSIX\n") << result;
+            EXPECT_EQ(result.err, "") << result;
+        }
+    }
+}
+
 TEST(refused_descriptors, lasting_refusal_costs_a_bounded_wait_however_many_files)
 {
     // Every locale's LC_IDENTIFICATION is refused for good: the first few
