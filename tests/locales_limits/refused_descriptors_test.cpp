@@ -159,6 +159,8 @@ TEST(refused_descriptors, refused_file_that_is_not_there_is_absent)
     // An empty tree: the archive, the locale directory and the alias file
     // are missing, and being refused them loses nothing.
     temp_dir root;
+    temp_dir scratch;
+    const std::string marker = scratch / "reached";
     struct absent_case {
         const char* call;
         const char* path;
@@ -168,6 +170,7 @@ TEST(refused_descriptors, refused_file_that_is_not_there_is_absent)
           absent_case{"scandir", "/usr/lib/locale"}}) {
         for (bool verbose : {false, true}) {
             SCOPED_TRACE(std::string(c.call) + (verbose ? " with -v" : ""));
+            std::filesystem::remove(marker);
             run_options options;
             options.env = {"LOCALE_FIXTURE_ROOT=" + root.path(),
                            std::string("LD_PRELOAD=") + FAILING_CALLS_LIBRARY,
@@ -175,8 +178,10 @@ TEST(refused_descriptors, refused_file_that_is_not_there_is_absent)
                            std::string("FAIL_PATH=") + c.path,
                            "FAIL_AT=1",
                            "FAIL_COUNT=" + std::to_string(lasting),
-                           "FAIL_ERRNO=" + std::to_string(EMFILE)};
+                           "FAIL_ERRNO=" + std::to_string(EMFILE),
+                           "FAIL_MARKER=" + marker};
             run_result result = run_program(listing_args(verbose), options);
+            EXPECT_TRUE(std::filesystem::exists(marker)) << "the call was never made" << result;
             EXPECT_EQ(result.status, 0) << result;
             EXPECT_EQ(result.out, verbose ? "" : "C\nPOSIX\n") << result;
             EXPECT_EQ(result.err, "") << result;
