@@ -49,6 +49,16 @@ elif configure "$alias_build" -DBUILD_TESTING=ON ||
     fail "BUILD_TESTING=ON after LOCALE_BUILD_TESTS=OFF did not look for GoogleTest"
 fi
 
+# A name that could not be a file name, a page title or a word of the
+# completions is refused when configuring.
+for bad_name in "two words" "sub/dir" "-dash" "" 'quo"te'; do
+    if configure "$alias_build" -DBUILD_TESTING=OFF -DLOCALE_INSTALL_NAME="$bad_name" ||
+        ! grep -q "is not a plain command name" "$scratch/configure.log"; then
+        cat "$scratch/configure.log" >&2
+        fail "configuring with LOCALE_INSTALL_NAME='$bad_name' was not refused"
+    fi
+done
+
 if ! configure "$build" -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Debug \
     -DLOCALE_INSTALL_NAME="$name" -DLOCALE_STATIC_CXX_RUNTIME=OFF \
     -DLOCALE_LOCALE_DIR="${data_paths[0]}" -DLOCALE_ARCHIVE_PATH="${data_paths[1]}" \
