@@ -2,7 +2,10 @@
 # Installation: the program, its manual page and its shell completions, laid
 # out as GNUInstallDirs says under CMAKE_INSTALL_PREFIX.
 
+# Each file takes the install name (LOCALE_INSTALL_NAME), in the build tree
+# too, so that the tests check what is installed.
 install(TARGETS locale RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The manual page names the files that this build reads, so the cache
 # settings are written into it, escaped for roff: a backslash would start an
@@ -16,6 +19,8 @@ function(locale_roff_escape output text)
   set(${output} "${text}" PARENT_SCOPE)
 endfunction()
 
+locale_roff_escape(LOCALE_MAN_NAME "${LOCALE_INSTALL_NAME}")
+string(TOUPPER "${LOCALE_MAN_NAME}" LOCALE_MAN_TITLE)
 locale_roff_escape(LOCALE_MAN_VERSION "${LOCALE_VERSION_NUMBER}")
 locale_roff_escape(LOCALE_MAN_LOCALE_DIR "${LOCALE_LOCALE_DIR}")
 locale_roff_escape(LOCALE_MAN_ARCHIVE_PATH "${LOCALE_ARCHIVE_PATH}")
@@ -48,14 +53,13 @@ elseif(NOT LOCALE_MAN_ALIAS_FILES STREQUAL "")
 endif()
 if(NOT LOCALE_MAN_ALIAS_FILES STREQUAL "")
   string(APPEND LOCALE_MAN_ALIAS_FILES
-         ": each line names an alias and the locale it stands for, and\n"
+         ":\neach line names an alias and the locale it stands for, and\n"
          ".B \\-a\nlists an alias when it lists that locale.\n")
 endif()
 
-configure_file(${PROJECT_SOURCE_DIR}/doc/locale.1.in
-               ${PROJECT_BINARY_DIR}/doc/locale.1 @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/doc/locale.1
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+set(LOCALE_MANUAL_PAGE ${PROJECT_BINARY_DIR}/doc/${LOCALE_INSTALL_NAME}.1)
+configure_file(${PROJECT_SOURCE_DIR}/doc/locale.1.in ${LOCALE_MANUAL_PAGE} @ONLY)
+install(FILES ${LOCALE_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The completions' operand names are printed by a small program linked
 # against the keyword table itself, and their options are read from the
@@ -63,13 +67,15 @@ install(FILES ${PROJECT_BINARY_DIR}/doc/locale.1
 add_executable(list_names ${PROJECT_SOURCE_DIR}/tools/list_names.cpp)
 target_link_libraries(list_names PRIVATE locale_core)
 
-set(LOCALE_COMPLETION_SCRIPT ${PROJECT_BINARY_DIR}/completion/locale)
-set(LOCALE_FISH_COMPLETION_SCRIPT ${PROJECT_BINARY_DIR}/completion/locale.fish)
+set(LOCALE_COMPLETION_SCRIPT ${PROJECT_BINARY_DIR}/completion/${LOCALE_INSTALL_NAME})
+set(LOCALE_FISH_COMPLETION_SCRIPT
+    ${PROJECT_BINARY_DIR}/completion/${LOCALE_INSTALL_NAME}.fish)
 add_custom_command(
   OUTPUT ${LOCALE_COMPLETION_SCRIPT} ${LOCALE_FISH_COMPLETION_SCRIPT}
   COMMAND ${CMAKE_COMMAND}
           -DLIST_NAMES=$<TARGET_FILE:list_names>
           -DPROGRAM=$<TARGET_FILE:locale>
+          -DCOMMAND_NAME=${LOCALE_INSTALL_NAME}
           -DBASH_TEMPLATE=${PROJECT_SOURCE_DIR}/completion/locale.bash.in
           -DBASH_OUTPUT=${LOCALE_COMPLETION_SCRIPT}
           -DFISH_TEMPLATE=${PROJECT_SOURCE_DIR}/completion/locale.fish.in
@@ -79,7 +85,7 @@ add_custom_command(
           ${PROJECT_SOURCE_DIR}/completion/locale.bash.in
           ${PROJECT_SOURCE_DIR}/completion/locale.fish.in
           ${PROJECT_SOURCE_DIR}/completion/generate.cmake
-  COMMENT "Generating the bash and fish completions for locale"
+  COMMENT "Generating the bash and fish completions for ${LOCALE_INSTALL_NAME}"
   VERBATIM)
 add_custom_target(completion ALL
                   DEPENDS ${LOCALE_COMPLETION_SCRIPT} ${LOCALE_FISH_COMPLETION_SCRIPT})
@@ -87,7 +93,7 @@ add_custom_target(completion ALL
 # bash-completion loads a command's completion on first use from
 # share/bash-completion/completions/<command> under each XDG data directory;
 # fish loads it from share/fish/vendor_completions.d/<command>.fish under
-# them.
+# them. Either finds the script only under the command's own name.
 install(FILES ${LOCALE_COMPLETION_SCRIPT}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES ${LOCALE_FISH_COMPLETION_SCRIPT}

@@ -1,11 +1,12 @@
 # SPDX-License-Identifier: MIT
-# Writes the bash and fish completions for locale from their templates. The
+# Writes the bash and fish completions for the program from their templates,
+# for the command name it is installed as. The
 # operand names come from the name lister, which is built from the keyword
 # table; the options and their help texts come from the --help output of the
 # built program. Neither list is written down by hand, so neither can drift
 # from what the program accepts.
 #
-#   cmake -DLIST_NAMES=<lister> -DPROGRAM=<locale>
+#   cmake -DLIST_NAMES=<lister> -DPROGRAM=<locale> -DCOMMAND_NAME=<name>
 #         -DBASH_TEMPLATE=<locale.bash.in> -DBASH_OUTPUT=<file>
 #         -DFISH_TEMPLATE=<locale.fish.in> -DFISH_OUTPUT=<file>
 #         -P generate.cmake
@@ -13,7 +14,8 @@
 # A script run with -P has no project to take its policies from.
 cmake_minimum_required(VERSION 3.25)
 
-foreach(variable LIST_NAMES PROGRAM BASH_TEMPLATE BASH_OUTPUT FISH_TEMPLATE FISH_OUTPUT)
+foreach(variable LIST_NAMES PROGRAM COMMAND_NAME BASH_TEMPLATE BASH_OUTPUT FISH_TEMPLATE
+                 FISH_OUTPUT)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "generate.cmake needs -D${variable}=...")
   endif()
@@ -24,9 +26,18 @@ endforeach()
 # mode runs. Their short forms are whatever --help pairs them with.
 set(operand_ending_options all-locales charmaps help usage version)
 
+# The completions register for the command name and name their functions
+# after it, so that a program installed under another name brings
+# completions that cannot replace or be replaced by those of a program
+# called locale. The name is an unquoted word in both shells.
+if(NOT COMMAND_NAME MATCHES "^[A-Za-z0-9_][A-Za-z0-9_.+-]*$")
+  message(FATAL_ERROR "'${COMMAND_NAME}' is not a plain command name")
+endif()
+set(LOCALE_COMMAND_NAME "${COMMAND_NAME}")
+
 # Every condition of the fish completion; one name, so that the option and
 # name entries cannot disagree about when they apply.
-set(fish_entry "complete -c locale -n __locale_reads_operands")
+set(fish_entry "complete -c ${COMMAND_NAME} -n __${COMMAND_NAME}_reads_operands")
 
 # join_wrapped(OUTPUT WORDS BREAK): WORDS (a list) joined by blanks into lines
 # of about 60 characters, BREAK between the lines.

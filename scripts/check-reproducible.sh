@@ -4,9 +4,10 @@
 # build directory once inside and once outside the sources, and requires the
 # same bytes from both: the program as built, and everything that
 # `cmake --install --strip` stages (the stripped program, the manual page,
-# the completions). The builds are Release builds with debug information,
-# as distributions make them before splitting the debug information off, and
-# build the installed files only, so that the check costs two small builds.
+# the completions, the licence). The builds are Release builds with debug
+# information, as distributions make them before splitting the debug
+# information off, and build the installed files only, so that the check
+# costs two small builds.
 #
 # Usage: scripts/check-reproducible.sh
 set -euo pipefail
@@ -24,7 +25,7 @@ build_copy() {
     mkdir -p "$source"
     tar -C "$here" --exclude=./build --exclude=./.git -cf - . | tar -C "$source" -xf -
     CFLAGS=-g CXXFLAGS=-g cmake -S "$source" -B "$binary" -DCMAKE_BUILD_TYPE=Release \
-        -DLOCALE_BUILD_TESTS=OFF >"$scratch/configure.log" 2>&1 ||
+        -DBUILD_TESTING=OFF >"$scratch/configure.log" 2>&1 ||
         { cat "$scratch/configure.log" >&2; exit 1; }
     cmake --build "$binary" --target locale completion -j "$jobs" >"$scratch/build.log" 2>&1 ||
         { cat "$scratch/build.log" >&2; exit 1; }

@@ -10,6 +10,7 @@ packages=(
   libc-bin locales          # localedef and the C library's message catalogues
   gzip bzip2                # decompressors of compressed charmaps
   groff-base man-db bash-completion  # manual page and completion checks
+  mandoc                    # the manual page's lint and its width in a second formatter
   fish                      # the fish completion's check runs in a real fish
   perl                      # reads the diagnostics from the sources for the manual page check
   clang libclang-rt-14-dev  # fuzz targets

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The production binary depends on the C library alone: the C++ runtime is
 // linked in, so that every run starts as fast as a C program does and the
-// binary runs wherever the C library does. It is also hardened the way a
-// distribution hardens its system tools, since it parses files that others
-// may write; what the linker and compiler did is read back from the binary.
+// binary runs wherever the C library does. A build that shares the
+// distribution's C++ runtime instead (LOCALE_STATIC_CXX_RUNTIME off) needs
+// that runtime's libraries besides, and nothing else. The binary is also
+// hardened the way a distribution hardens its system tools, since it parses
+// files that others may write; what the linker and compiler did is read back
+// from the binary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -49,7 +53,25 @@ bool contains(const std::string& text, const std::string& pattern)
     return std::regex_search(text, std::regex(pattern));
 }
 
-TEST(binary_dependencies, only_the_c_library_is_needed)
+// The libraries that the C library and, unless it is linked in, the C++
+// runtime consist of.
+bool is_allowed_dependency(const std::string& library)
+{
+    // The dynamic loader belongs to the C library too (a linked-in C++
+    // runtime reaches it for thread-local storage).
+    if (library == "libc.so.6" || library.rfind("ld-linux", 0) == 0)
+        return true;
+#if !TEST_BUILD_STATIC_CXX_RUNTIME
+    // libstdc++ needs the maths library itself, and the compiler driver
+    // names it in every C++ link, so a link that keeps unused libraries
+    // records it.
+    return library == "libstdc++.so.6" || library == "libgcc_s.so.1" || library == "libm.so.6";
+#else
+    return false;
+#endif
+}
+
+TEST(binary_dependencies, only_the_c_library_and_a_shared_cxx_runtime_are_needed)
 {
     std::optional<std::string> dynamic = inspect_binary({"readelf", "-d"});
     if (!dynamic)
@@ -66,13 +88,15 @@ TEST(binary_dependencies, only_the_c_library_is_needed)
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "instrumented builds bring the sanitizer runtimes";
 #endif
-    // The dynamic loader belongs to the C library too (the linked-in C++
-    // runtime reaches it for thread-local storage).
     ASSERT_FALSE(needed.empty()) << *dynamic;
     for (const std::string& library : needed)
-        EXPECT_TRUE(library == "libc.so.6" || library.rfind("ld-linux", 0) == 0)
-            << library << " is needed:\n"
-            << *dynamic;
+        EXPECT_TRUE(is_allowed_dependency(library)) << library << " is needed:\n" << *dynamic;
+#if !TEST_BUILD_STATIC_CXX_RUNTIME
+    // Otherwise the setting did not reach the link.
+    EXPECT_NE(std::find(needed.begin(), needed.end(), "libstdc++.so.6"), needed.end())
+        << "the C++ runtime is linked in:\n"
+        << *dynamic;
+#endif
 }
 
 TEST(binary_hardening, position_independent_with_relocations_read_only_after_start_up)

@@ -2,6 +2,7 @@
 // The command line: help, usage and version output, and what the option
 // parser makes of options it does not know.
 #include <cstdio>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -20,6 +21,10 @@ std::string version_text()
     return std::string("locale (Velmora) ") + LOCALE_VERSION_NUMBER + "\n" + notice + "Written by "
            + LOCALE_AUTHOR + ".\n";
 }
+
+// The name the program is run as, which the option parser's usage lines and
+// hints show: the build names the binary after its install name.
+std::string program_name() { return std::filesystem::path(locale_binary()).filename(); }
 
 // Position of text in haystack, or npos; for checking the order of parts.
 std::size_t at(const std::string& haystack, const std::string& text) { return haystack.find(text); }
@@ -40,10 +45,9 @@ TEST(help, lists_the_options_in_their_groups_after_the_description)
     EXPECT_EQ(result.err, "") << result;
     const std::string out = folded(result.out);
     // both usage forms
-    EXPECT_TRUE(std::regex_search(out, std::regex("Usage: locale \\[OPTION\\.\\.\\.\\] NAME ")))
+    EXPECT_NE(at(out, "Usage: " + program_name() + " [OPTION...] NAME "), std::string::npos)
         << result;
-    EXPECT_TRUE(
-        std::regex_search(out, std::regex("or: locale \\[OPTION\\.\\.\\.\\] \\[-a\\|-m\\] ")))
+    EXPECT_NE(at(out, "or: " + program_name() + " [OPTION...] [-a|-m] "), std::string::npos)
         << result;
     std::vector<std::string> in_order{
         "Get locale-specific information.",
@@ -102,6 +106,7 @@ TEST(usage, names_the_listing_options_only_in_the_second_form)
     ASSERT_EQ(result.status, 0) << result;
     EXPECT_EQ(result.err, "") << result;
     const std::string& out = result.out;
+    EXPECT_EQ(at(out, "Usage: " + program_name() + " ["), 0) << result;
     EXPECT_NE(at(out, "[-a|-m]"), std::string::npos) << result;
     EXPECT_NE(at(out, "NAME"), std::string::npos) << result;
     for (const char* shown : {"--category-name", "--keyword-name", "--verbose"})
@@ -166,7 +171,9 @@ TEST_P(invalid_option, ends_with_the_usage_error_status_and_no_output)
     run_result result = run_locale(GetParam());
     EXPECT_EQ(result.status, 64) << result;
     EXPECT_EQ(result.out, "") << result;
-    EXPECT_NE(result.err.find("Try `locale --help' or `locale --usage' for more information."),
+    const std::string name = program_name();
+    EXPECT_NE(result.err.find("Try `" + name + " --help' or `" + name
+                              + " --usage' for more information."),
               std::string::npos)
         << result;
 }

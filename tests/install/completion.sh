@@ -3,34 +3,37 @@
 # Checks the generated bash completion against the built program: what it
 # offers for typical prefixes, that it offers every option of --help and
 # every name the program prints, and that every name it offers is one the
-# program accepts.
+# program accepts. NAME is the command that the completion is for, the name
+# the program is installed as.
 #
-#   completion.sh COMPLETION PROGRAM
+#   completion.sh COMPLETION NAME PROGRAM
 
 . "$(dirname "$0")/common.sh"
 
-completion=$1 program=$2
+completion=$1 name=$2 program=$3
 
 if ! . "$completion"; then
     fail "$completion does not load"
     finish
 fi
-registration=$(complete -p locale 2>/dev/null)
-if [[ $registration != *"-F _locale"* ]]; then
-    fail "loading $completion registers '$registration', not the function _locale"
+# Its function is named after the command, so that it cannot take the place
+# of another command's.
+registration=$(complete -p "$name" 2>/dev/null)
+if [[ $registration != "complete -F _$name $name" ]]; then
+    fail "loading $completion registers '$registration', not the function _$name for $name"
     finish
 fi
 
-# offers WORD...: what completing the last word of "locale WORD..." offers,
+# offers WORD...: what completing the last word of "NAME WORD..." offers,
 # sorted, one per line.
 offers()
 {
-    COMP_WORDS=(locale "$@")
+    COMP_WORDS=("$name" "$@")
     COMP_CWORD=$#
     COMP_LINE="${COMP_WORDS[*]}"
     COMP_POINT=${#COMP_LINE}
     COMPREPLY=()
-    _locale locale "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+    "_$name" "$name" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
     ((${#COMPREPLY[@]} == 0)) || printf '%s\n' "${COMPREPLY[@]}" | sort
 }
 
@@ -42,18 +45,18 @@ for entry in "${cases[@]}"; do
     expected=$(printf '%s\n' ${entry#*|})
     got=$(offers "${words[@]}")
     if [[ $got != "$expected" ]]; then
-        fail "locale ${words[*]}<TAB> offers [${got//$'\n'/ }], not [${expected//$'\n'/ }]"
+        fail "$name ${words[*]}<TAB> offers [${got//$'\n'/ }], not [${expected//$'\n'/ }]"
     fi
 done
 
 # A word after the cursor counts too: an -a typed later still means that no
 # operand is read.
-COMP_WORDS=(locale LC_T -a)
+COMP_WORDS=("$name" LC_T -a)
 COMP_CWORD=1
 COMPREPLY=()
-_locale locale LC_T locale
+"_$name" "$name" LC_T "$name"
 if ((${#COMPREPLY[@]} != 0)); then
-    fail "locale LC_T<TAB> -a offers [${COMPREPLY[*]}], not nothing"
+    fail "$name LC_T<TAB> -a offers [${COMPREPLY[*]}], not nothing"
 fi
 
 # Every option of --help but -? (a glob pattern on a command line) is

@@ -15,7 +15,7 @@ archive_path=/opt/loc-data/compiled/the-archive
 alias_path_list=/etc/loc-aliases::/opt/loc-data/aliases/
 charmap_dir=/srv/char-maps
 
-if ! "$cmake" -S "$source_dir" -B "$scratch/build" -DLOCALE_BUILD_TESTS=OFF \
+if ! "$cmake" -S "$source_dir" -B "$scratch/build" -DBUILD_TESTING=OFF \
     -DLOCALE_LOCALE_DIR="$locale_dir" -DLOCALE_ARCHIVE_PATH="$archive_path" \
     -DLOCALE_ALIAS_PATH_LIST="$alias_path_list" -DLOCALE_CHARMAP_DIR="$charmap_dir" \
     >"$scratch/configure.log" 2>&1; then
@@ -24,7 +24,7 @@ if ! "$cmake" -S "$source_dir" -B "$scratch/build" -DLOCALE_BUILD_TESTS=OFF \
     finish
 fi
 
-if ! "$BASH" "$(dirname "$0")/manual_page.sh" "$scratch/build/doc/locale.1" "$program" \
+if ! "$BASH" "$(dirname "$0")/manual_page.sh" "$scratch/build/doc/locale.1" locale "$program" \
     "$locale_dir" "$archive_path" "$alias_path_list" "$charmap_dir" "$source_dir/src"; then
     fail "the manual page of a build with other data paths is wrong"
 fi

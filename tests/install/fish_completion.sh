@@ -4,15 +4,16 @@
 # program: what it offers for typical command lines, that it offers every
 # option of --help with the help text there, every name the program prints
 # with its category, only names the program accepts, and nothing at all once
-# the line holds an option after which no operand is read.
+# the line holds an option after which no operand is read. NAME is the
+# command that the completion is for, the name the program is installed as.
 #
-#   fish_completion.sh COMPLETION PROGRAM
+#   fish_completion.sh COMPLETION NAME PROGRAM
 #
 # Ends with status 77 (skipped) where fish is not installed, except in CI.
 
 . "$(dirname "$0")/common.sh"
 
-completion=$1 program=$2
+completion=$1 name=$2 program=$3
 
 if ! fish=$(command -v fish); then
     missing_tool fish "the fish completion"
@@ -26,8 +27,8 @@ fi
 # directories of the test's own keep any user's settings out, and no
 # configuration file is read.
 mkdir -p "$scratch/bin" "$scratch/completions" "$scratch/results"
-ln -s "$(realpath "$program")" "$scratch/bin/locale"
-cp "$completion" "$scratch/completions/locale.fish"
+ln -s "$(realpath "$program")" "$scratch/bin/$name"
+cp "$completion" "$scratch/completions/$name.fish"
 
 # complete_lines FILE: completes each line of FILE as a whole command line
 # in one fish, and leaves what fish offers for line N, sorted, in
@@ -54,10 +55,10 @@ complete_lines()
 # completion's doing, so every case types the start of its names.
 cases=("${completion_cases[@]}" "'-a' LC_|")
 for entry in "${cases[@]}"; do
-    printf 'locale %s\n' "${entry%%|*}"
+    printf '%s %s\n' "$name" "${entry%%|*}"
 done >"$scratch/lines"
 # After "--" every word is an operand, so no option is offered.
-echo "locale -- -" >>"$scratch/lines"
+echo "$name -- -" >>"$scratch/lines"
 complete_lines "$scratch/lines"
 
 n=0
@@ -66,19 +67,19 @@ for entry in "${cases[@]}"; do
     expected=$(printf '%s\n' ${entry#*|})
     got=$(cut -f1 "$scratch/results/$n")
     if [[ $got != "$expected" ]]; then
-        fail "locale ${entry%%|*}<TAB> offers [${got//$'\n'/ }], not [${expected//$'\n'/ }]"
+        fail "$name ${entry%%|*}<TAB> offers [${got//$'\n'/ }], not [${expected//$'\n'/ }]"
     fi
 done
 n=$((n + 1))
 if grep -- '^-' "$scratch/results/$n" >&2; then
-    fail "locale -- -<TAB> offers options"
+    fail "$name -- -<TAB> offers options"
 fi
 
 # Options: every option of --help but -? (a glob pattern on a command line),
 # each with its help text there, after a dash and nothing else. Names: every
 # one that the program prints, for an empty word, each described by its
 # category or as a category itself.
-printf 'locale -\nlocale \n' >"$scratch/lines"
+printf '%s -\n%s \n' "$name" "$name" >"$scratch/lines"
 complete_lines "$scratch/lines"
 
 help_options "$program" | grep -v '^-?'$'\t' | sort >"$scratch/options"

@@ -3,19 +3,20 @@
 # Installs the build into scratch prefixes and checks what a user then has:
 # the program, its manual page and its completions where man, bash-completion
 # and fish look for them, an installed program that behaves as the
-# built one does, an uninstall from the install manifest that leaves nothing
-# behind, and a staged (DESTDIR) install that lays out the same files under
-# its staging tree.
+# built one does and that names itself by its installed name, the licence
+# with the documentation, an uninstall from the install manifest that leaves
+# nothing behind, and a staged (DESTDIR) install that lays out the same files
+# under its staging tree. Every file takes the build's install name.
 #
-#   installed_tree.sh CMAKE BUILD_DIR BINDIR MANDIR DATADIR
+#   installed_tree.sh CMAKE BUILD_DIR NAME BINDIR MANDIR DATADIR DOCDIR LICENSE
 
 . "$(dirname "$0")/common.sh"
 
-cmake=$1 build=$2 bindir=$3 mandir=$4 datadir=$5
-built_program=$build/locale
-built_page=$build/doc/locale.1
-built_completion=$build/completion/locale
-built_fish_completion=$build/completion/locale.fish
+cmake=$1 build=$2 name=$3 bindir=$4 mandir=$5 datadir=$6 docdir=$7 license=$8
+built_program=$build/$name
+built_page=$build/doc/$name.1
+built_completion=$build/completion/$name
+built_fish_completion=$build/completion/$name.fish
 manifest=$build/install_manifest.txt
 
 # Every install rewrites the build tree's manifest, which is what a user
@@ -33,13 +34,14 @@ restore_manifest()
 }
 trap 'restore_manifest; rm -rf "$scratch"' EXIT
 
-# installed_paths ROOT: the four installed files under ROOT.
+# installed_paths ROOT: the five installed files under ROOT.
 installed_paths()
 {
-    program=$1/$bindir/locale
-    page=$1/$mandir/man1/locale.1
-    completion=$1/$datadir/bash-completion/completions/locale
-    fish_completion=$1/$datadir/fish/vendor_completions.d/locale.fish
+    program=$1/$bindir/$name
+    page=$1/$mandir/man1/$name.1
+    completion=$1/$datadir/bash-completion/completions/$name
+    fish_completion=$1/$datadir/fish/vendor_completions.d/$name.fish
+    installed_license=$1/$docdir/LICENSE
 }
 
 check_installed_files()
@@ -65,6 +67,12 @@ check_installed_files()
             "$built_fish_completion" "$fish_completion"
     else
         fail "$where: no fish completion at $fish_completion"
+    fi
+    if [[ -f $installed_license ]]; then
+        expect_same_file "$where: installed licence differs from $license" \
+            "$license" "$installed_license"
+    else
+        fail "$where: no licence at $installed_license"
     fi
 }
 
@@ -104,11 +112,20 @@ for entry in "${cases[@]}"; do
     done
 done
 
+# Run by its installed name, the program shows that name in its help and
+# usage messages, which the option parser takes from the command line.
+for option in --help --usage; do
+    usage=$(env -i LC_ALL=C "$program" "$option" | head -n 1)
+    if [[ $usage != "Usage: $name "* ]]; then
+        fail "$program $option begins '$usage', not 'Usage: $name ...'"
+    fi
+done
+
 # man finds the page once the prefix is on MANPATH.
 found=$(env -i PATH=/usr/bin:/bin HOME="$scratch" MANPATH="$prefix/$mandir" \
-    man -w locale 2>&1)
+    man -w "$name" 2>&1)
 if [[ $found != "$page" ]]; then
-    fail "man -w locale with MANPATH=$prefix/$mandir gives '$found', not $page"
+    fail "man -w $name with MANPATH=$prefix/$mandir gives '$found', not $page"
 fi
 
 # bash-completion loads the completion on first use from the prefix's data
@@ -120,16 +137,16 @@ if [[ -f $bash_completion ]]; then
         XDG_DATA_DIRS="$prefix/$datadir" \
         "$BASH" --norc --noprofile -c '
             . "$1" || exit 1
-            _completion_loader locale
-            registration=$(complete -p locale) || exit 1
+            _completion_loader "$2"
+            registration=$(complete -p "$2") || exit 1
             function=${registration#*-F }
             function=${function%% *}
-            COMP_WORDS=(locale LC_M)
+            COMP_WORDS=("$2" LC_M)
             COMP_CWORD=1
-            COMP_LINE="locale LC_M"
+            COMP_LINE="$2 LC_M"
             COMP_POINT=${#COMP_LINE}
-            "$function" locale LC_M locale
-            printf "%s\n" "${COMPREPLY[@]}" | sort' _ "$bash_completion" 2>&1)
+            "$function" "$2" LC_M "$2"
+            printf "%s\n" "${COMPREPLY[@]}" | sort' _ "$bash_completion" "$name" 2>&1)
     expected=$'LC_MEASUREMENT\nLC_MESSAGES\nLC_MONETARY'
     if [[ $offered != "$expected" ]]; then
         fail "bash-completion loading from $prefix/$datadir offers for LC_M:"$'\n'"$offered"
@@ -144,7 +161,7 @@ fi
 # that exists: the installed program, first on PATH.
 if fish=$(command -v fish); then
     offered=$(run_fish "$prefix/$bindir:/usr/bin:/bin" "$prefix/$datadir" \
-        -c 'complete -C "locale LC_M"' 2>&1 | cut -f1 | sort)
+        -c 'complete -C "$argv[1] LC_M"' "$name" 2>&1 | cut -f1 | sort)
     expected=$'LC_MEASUREMENT\nLC_MESSAGES\nLC_MONETARY'
     if [[ $offered != "$expected" ]]; then
         fail "fish loading from $prefix/$datadir offers for LC_M:"$'\n'"$offered"
@@ -182,9 +199,9 @@ while IFS= read -r path || [[ -n $path ]]; do
     fi
 done <"$manifest"
 left=$(cd "$stage" && find . ! -type d | sort)
-expected=$(printf './usr/local/%s\n' "$bindir/locale" "$mandir/man1/locale.1" \
-    "$datadir/bash-completion/completions/locale" \
-    "$datadir/fish/vendor_completions.d/locale.fish" | sort)
+expected=$(printf './usr/local/%s\n' "$bindir/$name" "$mandir/man1/$name.1" \
+    "$datadir/bash-completion/completions/$name" \
+    "$datadir/fish/vendor_completions.d/$name.fish" "$docdir/LICENSE" | sort)
 if [[ $left != "$expected" ]]; then
     fail "DESTDIR install laid out:"$'\n'"$left"$'\n'"instead of:"$'\n'"$expected"
 fi

@@ -1,23 +1,56 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
-# Checks the generated manual page: it renders without a warning, documents
-# every option and every exit status that the built program has, every
-# diagnostic that its sources can print, every variable its environment
-# report shows, and the data paths of this build.
+# Checks the generated manual page: it renders without a warning in groff
+# and in mandoc, fits a terminal of 80 columns, is titled and named for the
+# name the program is installed as, documents every option and every exit
+# status that the built program has, every diagnostic that its sources can
+# print, every variable its environment report shows, and the data paths of
+# this build.
 #
-#   manual_page.sh PAGE PROGRAM LOCALE_DIR ARCHIVE_PATH ALIAS_PATH_LIST CHARMAP_DIR SOURCE_DIR
+#   manual_page.sh PAGE NAME PROGRAM LOCALE_DIR ARCHIVE_PATH ALIAS_PATH_LIST CHARMAP_DIR
+#                  SOURCE_DIR
 #
 # SOURCE_DIR holds the program's sources, from which the diagnostics are
 # read.
 
 . "$(dirname "$0")/common.sh"
 
-page=$1 program=$2 locale_dir=$3 archive_path=$4 alias_path_list=$5 charmap_dir=$6
-source_dir=$7
+page=$1 name=$2 program=$3 locale_dir=$4 archive_path=$5 alias_path_list=$6 charmap_dir=$7
+source_dir=$8
 
 warnings=$(groff -man -ww -z "$page" 2>&1)
 if [[ $? -ne 0 || -n $warnings ]]; then
     fail "groff -man -ww reports on $page:"$'\n'"$warnings"
+fi
+
+# mandoc is stricter than groff: it reports a date that it cannot parse, and
+# at its style level input lines too long for other formatters.
+if command -v mandoc >/dev/null; then
+    warnings=$(mandoc -T lint "$page" 2>&1)
+    if [[ $? -ne 0 || -n $warnings ]]; then
+        fail "mandoc -T lint reports on $page:"$'\n'"$warnings"
+    fi
+else
+    missing_tool mandoc "the page's lint and its width in mandoc"
+fi
+
+# too_wide DESCRIPTION: the rendered page on standard input has no line wider
+# than 80 columns, counted in characters.
+too_wide()
+{
+    local wide
+    wide=$(col -bx | perl -CSD -ne 'chomp; printf "%d: %s\n", length, $_ if length > 80')
+    if [[ -n $wide ]]; then
+        fail "$1 renders lines wider than 80 columns:"$'\n'"$wide"
+    fi
+}
+# man renders for the terminal's character set: plain ASCII or UTF-8.
+for device in C C.UTF-8; do
+    env -i PATH=/usr/bin:/bin HOME="$scratch" LC_ALL=$device MANWIDTH=80 man -l "$page" \
+        2>/dev/null | LC_ALL=$device too_wide "man with MANWIDTH=80 in $device"
+done
+if command -v mandoc >/dev/null; then
+    mandoc -T utf8 -O width=80 "$page" | LC_ALL=C.UTF-8 too_wide "mandoc at width 80"
 fi
 
 if grep -n '@[A-Za-z_]*@' "$page" >&2; then
@@ -40,6 +73,31 @@ section()
 {
     awk -v name="$1" '/^[A-Z]/ { inside = ($0 == name); next } inside' "$scratch/page.txt"
 }
+
+# The page is the installed program's: titled with its name, which its NAME
+# and SYNOPSIS lines begin with and its examples run.
+title=$(head -n 1 "$scratch/page.txt")
+if [[ $title != "${name^^}(1) "* ]]; then
+    fail "the page is titled '$title', not ${name^^}(1)"
+fi
+name_line=$(section NAME | sed 's/^ *//')
+if [[ $name_line != "$name - "* ]]; then
+    fail "the NAME line is '$name_line', not '$name - ...'"
+fi
+while IFS= read -r line; do
+    if [[ $line != "$name "* ]]; then
+        fail "the SYNOPSIS line '$line' does not begin with $name"
+    fi
+done < <(section SYNOPSIS | sed 's/^ *//' | grep -v '^$')
+commands=$(section EXAMPLES | sed -n 's/^ *\$ //p')
+if [[ -z $commands ]]; then
+    fail "EXAMPLES shows no command lines"
+fi
+while IFS= read -r line; do
+    if [[ " $line " != *" $name "* ]]; then
+        fail "the example '\$ $line' does not run $name"
+    fi
+done <<<"$commands"
 
 # Each option line of the help output ("  -a, --all-locales    Write ...")
 # must be the tag of an OPTIONS entry, and the entry must repeat the help

@@ -1,21 +1,22 @@
 # SPDX-License-Identifier: MIT
 # Installation, manual page and shell completions, checked by shell scripts
-# against this build tree. They need groff, man-db, bash-completion, fish and
-# perl.
+# against this build tree. They need groff, man-db, mandoc, bash-completion,
+# fish and perl.
 
 set(install_test_dir ${CMAKE_CURRENT_LIST_DIR})
 
 add_test(NAME install.installed_tree_matches_the_build
          COMMAND bash ${install_test_dir}/installed_tree.sh ${CMAKE_COMMAND}
-                 ${PROJECT_BINARY_DIR} ${CMAKE_INSTALL_BINDIR}
-                 ${CMAKE_INSTALL_MANDIR} ${CMAKE_INSTALL_DATADIR})
+                 ${PROJECT_BINARY_DIR} ${LOCALE_INSTALL_NAME} ${CMAKE_INSTALL_BINDIR}
+                 ${CMAKE_INSTALL_MANDIR} ${CMAKE_INSTALL_DATADIR} ${CMAKE_INSTALL_DOCDIR}
+                 ${PROJECT_SOURCE_DIR}/LICENSE)
 # It rewrites the build tree's install manifest, which the test reads back.
 set_tests_properties(install.installed_tree_matches_the_build PROPERTIES
                      RESOURCE_LOCK install_manifest)
 
 add_test(NAME install.manual_page_documents_the_program
          COMMAND bash ${install_test_dir}/manual_page.sh
-                 ${PROJECT_BINARY_DIR}/doc/locale.1 $<TARGET_FILE:locale>
+                 ${LOCALE_MANUAL_PAGE} ${LOCALE_INSTALL_NAME} $<TARGET_FILE:locale>
                  ${LOCALE_LOCALE_DIR} ${LOCALE_ARCHIVE_PATH}
                  ${LOCALE_ALIAS_PATH_LIST} ${LOCALE_CHARMAP_DIR}
                  ${PROJECT_SOURCE_DIR}/src)
@@ -31,11 +32,11 @@ add_test(NAME install.manual_page_names_configured_paths
 
 add_test(NAME install.completion_offers_what_the_program_accepts
          COMMAND bash ${install_test_dir}/completion.sh
-                 ${PROJECT_BINARY_DIR}/completion/locale $<TARGET_FILE:locale>)
+                 ${LOCALE_COMPLETION_SCRIPT} ${LOCALE_INSTALL_NAME} $<TARGET_FILE:locale>)
 
 add_test(NAME install.fish_completion_offers_what_the_program_accepts
          COMMAND bash ${install_test_dir}/fish_completion.sh
-                 ${PROJECT_BINARY_DIR}/completion/locale.fish $<TARGET_FILE:locale>)
+                 ${LOCALE_FISH_COMPLETION_SCRIPT} ${LOCALE_INSTALL_NAME} $<TARGET_FILE:locale>)
 # Without fish the script says so and skips, except in CI.
 set_tests_properties(install.fish_completion_offers_what_the_program_accepts PROPERTIES
                      SKIP_RETURN_CODE 77)
