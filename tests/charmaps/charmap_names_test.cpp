@@ -37,9 +37,13 @@ std::vector<std::string> scan_text(const std::string& text, bool* shared_empty =
     return result;
 }
 
+// Built by appending: an optimiser at -O3 warns, wrongly, that prepending the
+// percent sign to a temporary string copies overlapping bytes.
 std::string long_line(std::size_t length, const std::string& tail = "")
 {
-    return "%" + std::string(length - 1 - tail.size(), 'x') + tail + "\n";
+    std::string line = "%";
+    line.append(length - 1 - tail.size(), 'x');
+    return line + tail + "\n";
 }
 
 struct scan_case {

@@ -20,14 +20,26 @@
 
 namespace {
 
-// The test is built for the program's own target, whose instruction set
-// names the end-branch marker and the stack pointer.
+// The test is built for the program's own target and by the program's own
+// compiler: the instruction set names the end-branch marker and the stack
+// pointer, and the compiler chooses how a probe touches the page the stack
+// pointer has just moved onto. One form ors zero into the word at the stack
+// pointer; the other stores zero there straight after the move by a whole
+// page, which is what tells it from an ordinary store of a zero.
 #if defined(__x86_64__)
 constexpr const char* end_branch = "endbr64";
+#if defined(__clang__)
+constexpr const char* stack_probe = R"(sub\s+\$0x1000,%rsp\n\s*[0-9a-f]+:\s+movq\s+\$0x0,\(%rsp\))";
+#else
 constexpr const char* stack_probe = R"(or[lq]?\s+\$0x0,\(%rsp\))";
+#endif
 #elif defined(__i386__)
 constexpr const char* end_branch = "endbr32";
+#if defined(__clang__)
+constexpr const char* stack_probe = R"(sub\s+\$0x1000,%esp\n\s*[0-9a-f]+:\s+movl\s+\$0x0,\(%esp\))";
+#else
 constexpr const char* stack_probe = R"(orl?\s+\$0x0,\(%esp\))";
+#endif
 #else
 #error "the hardening checks know the code of x86 targets only"
 #endif

@@ -116,14 +116,20 @@ TEST(alloc_death, impossible_resize_ends_the_program_with_status_1)
 }
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// A compiler may leave out a new-expression whose block never escapes, and
+// the allocation with it; a block stored through a volatile pointer is seen
+// by the world outside, so the request is really made.
+namespace {
+char* volatile escaped_block = nullptr;
+}  // namespace
+
 TEST(alloc_death, operator_new_fails_the_same_way)
 {
     EXPECT_EXIT(
         {
             install_memory_exhausted_handler();
             volatile std::size_t size = impossible_size;
-            char* block = new char[size];
-            block[0] = 0;
+            escaped_block = new char[size];
         },
         testing::ExitedWithCode(1), exhausted_message);
 }
