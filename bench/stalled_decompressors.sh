@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: MIT
 # What a decompressor that stops writing after the header costs "locale -m":
 # a directory of compressed charmaps read through a gzip of the benchmark's
-# own in PATH, which sends a header and then either exits ("exits") or
-# blocks for a minute without writing more ("stalls"), as one reading a
-# hung network file would. Prints the median time of each, without workers
+# own in PATH, which sends a header and then either exits ("exits", through
+# "sleep 0") or blocks for a minute without writing more ("stalls", through
+# "sleep 60"), as one reading a hung network file would. Prints the median time of each, without workers
 # and with the build's own choice; the two should cost the same.
 #
 #   bench/stalled_decompressors.sh [BUILD_DIR]
@@ -38,8 +38,9 @@ mkdir -p "$dir" "$work/exits" "$work/stalls"
 for ((i = 0; i < count; i++)); do
     printf 'CS-%05d\n' "$i" > "$dir/CM-$i.gz"
 done
+# Both end in the same program, so that they differ only in the stall.
 for variant in exits stalls; do
-    tail=exit
+    tail="exec sleep 0"
     [[ $variant == exits ]] || tail="exec sleep 60"
     printf '#!/bin/sh\nread -r name\nprintf "<code_set_name> %%s\\nCHARMAP\\n" "$name"\n%s\n' \
         "$tail" > "$work/$variant/gzip"
