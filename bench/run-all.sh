@@ -4,7 +4,8 @@
 # their tables one after another: start-up of the quick modes against a bare
 # program, the charmap listing against the sequential one-child-per-file
 # floor (with 0, 2, 4 and 8 worker processes and the default, also pinned to
-# two and four processors), and the scaling of -a and -a -v.
+# two and four processors), the same with decompressors that stall after the
+# header, and the scaling of -a and -a -v.
 # Usage: bench/run-all.sh [BUILD_DIR]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -19,6 +20,9 @@ LANG=C.UTF-8 "$here/startup.sh" "$build" 300
 echo
 echo "== locale -m"
 "$here/charmaps.sh" "$build"
+echo
+echo "== locale -m with decompressors that stall after the header"
+"$here/stalled_decompressors.sh" "$build"
 echo
 echo "== locale -a and -a -v scaling"
 "$here/locales.sh" "$build"

@@ -84,13 +84,22 @@ static bool prepare_signals(spawn_attributes& attributes)
            && attributes.set_flags(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) == 0;
 }
 
+void end_decompressor(const child_process& decompressor)
+{
+    if (decompressor)
+        kill(decompressor.id(), SIGKILL);
+}
+
 charmap_stream spawn_decompressor(const char* path, const char* program)
 {
-    charmap_failure failure = charmap_failure::absent;
-    int error_number = 0;
-    unique_fd file = open_regular_file(path, failure, error_number);
-    if (!file)
-        return charmap_stream(failure, error_number);
+    // Looked at by path, so that a directory or a FIFO in place of the
+    // archive is rejected before any pipe or child is made, and no
+    // descriptor is spent on it here: the child opens the file itself.
+    struct stat status;
+    if (stat(path, &status) != 0)
+        return refusal(errno);
+    if (!S_ISREG(status.st_mode))
+        return charmap_stream(charmap_failure::absent);
     int pipe_ends[2];
     if (pipe2(pipe_ends, O_CLOEXEC) != 0)
         return refusal(errno);
@@ -100,43 +109,54 @@ charmap_stream spawn_decompressor(const char* path, const char* program)
     char* argv[] = {const_cast<char*>(program), const_cast<char*>("-d"), const_cast<char*>("-c"),
                     nullptr};
     // Declared last, so that on failure the actions go first and then the
-    // write end, the read end and the file, in that order.
+    // write end and the read end, in that order.
     spawn_file_actions actions;
     if (!actions)
-        return charmap_stream(charmap_failure::absent);
-    // The dup2 actions clear close-on-exec on the child's standard input
-    // and output; its standard error stays ours, so that a damaged archive
-    // is still reported by the decompressor itself.
+        return refusal(actions.init_error());
+    // The dup2 action clears close-on-exec on the child's standard output;
+    // its standard error stays ours, so that a damaged archive is still
+    // reported by the decompressor itself. The archive is opened last, in
+    // the child, once both pipe ends are closed there: a compressed
+    // charmap then costs this process only the pipe, and the child no more
+    // descriptors than it ends up with. The open does not block, so that a
+    // FIFO put in place of the archive after the look above cannot hold
+    // the child, and this process with it, before the program runs; on a
+    // regular file the flag changes nothing. It has no close-on-exec flag:
+    // the descriptor may land on standard input itself.
     int failed = actions.add_dup2(write_end.get(), STDOUT_FILENO);
     if (failed == 0)
         failed = actions.add_close(write_end.get());
     if (failed == 0)
         failed = actions.add_close(read_end.get());
     if (failed == 0)
-        failed = actions.add_dup2(file.get(), STDIN_FILENO);
-    if (failed == 0)
-        failed = actions.add_close(file.get());
+        failed = actions.add_open(STDIN_FILENO, path, O_RDONLY | O_NONBLOCK);
     if (failed != 0)
         return refusal(failed);
     spawn_attributes attributes;
-    if (!attributes || !prepare_signals(attributes))
+    if (!attributes)
+        return refusal(attributes.init_error());
+    if (!prepare_signals(attributes))
         return charmap_stream(charmap_failure::absent);
     pid_t id;
-    // A program that cannot be found or started is only a form that is not
-    // available; a child that cannot be had for want of memory, or of room
-    // for another process, is not.
+    // A program that cannot be found or started, or an archive that the
+    // child cannot open, is only a form that is not available; a child that
+    // cannot be had for want of memory, or of room for another process or
+    // descriptor, is not.
     if (int spawn_failed =
             posix_spawnp(&id, program, actions.get(), attributes.get(), argv, environ))
         return refusal(spawn_failed);
     child_process decompressor(id);
 
     write_end.reset();
-    file.reset();
-    // Should fdopen fail, the read end is closed with it, so that the child
-    // meets a broken pipe and can be waited for.
+    // Should fdopen fail, the read end is closed with it, and the child is
+    // ended and reaped on the way out.
     file_stream stream(fdopen(read_end.get(), "r"));
-    if (!stream)
-        return refusal(errno);
+    if (!stream) {
+        int error_number = errno;
+        read_end.reset();
+        end_decompressor(decompressor);
+        return refusal(error_number);
+    }
     read_end.release();
     return charmap_stream(std::move(stream), std::move(decompressor));
 }

@@ -17,11 +17,20 @@ enum class charmap_failure {
     out_of_memory,
 };
 
+// Ends a decompressor that nothing more is wanted from. SIGKILL, not
+// SIGTERM: the child may catch or ignore SIGTERM (an ignored disposition
+// survives exec), and one blocked in a killable wait (a hung network file)
+// wakes only for a signal that kills it; it writes nothing but our pipe,
+// so there is nothing for it to clean up. The child is ours and not yet
+// reaped, so its pid cannot have passed to another process.
+void end_decompressor(const child_process& decompressor);
+
 // An open charmap: the stream of its text and, for a compressed one, the
-// decompressor writing it. Closing closes the stream first and then waits
-// for the decompressor: with its pipe closed it ends at its next write, so
-// the wait is short and leaves no zombie behind. An empty one says why it
-// is empty.
+// decompressor writing it. Closing closes the stream first and then ends
+// and reaps the decompressor: whatever it still has to write is not
+// wanted, and one that has stopped writing (blocked on its input, say)
+// would otherwise keep the listing waiting for as long as it blocks. An
+// empty one says why it is empty.
 class charmap_stream {
 public:
     charmap_stream() = default;
@@ -63,11 +72,13 @@ public:
     int close()
     {
         stream_.close();
+        end_decompressor(decompressor_);
         return decompressor_.wait();
     }
 
-    // Closes the stream and hands over the decompressor, for a caller that
-    // reaps it later.
+    // Closes the stream and hands over the decompressor, still running, for
+    // a caller that ends and reaps it itself; left alone, it ends at its
+    // next write or when it is done.
     child_process close_stream()
     {
         stream_.close();

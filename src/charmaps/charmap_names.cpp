@@ -99,8 +99,8 @@ char** scan_charmap_names(const char* directory, const char* name)
         return no_charmap_names;
     }
     char** names = read_charmap_names(stream.get());
-    // The decompressor is waited for before the program may end, so that
-    // it is not left running behind.
+    // The decompressor is ended and reaped before the program may end, so
+    // that it is not left running behind.
     stream.close();
     if (names == nullptr)
         exit_memory_exhausted();

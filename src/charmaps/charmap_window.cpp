@@ -84,7 +84,11 @@ std::optional<opened_charmap> charmap_window::next()
 
 void charmap_window::close(opened_charmap& charmap)
 {
+    // The header has been read: nothing more is wanted from the
+    // decompressor, which is ended rather than left to reach its next
+    // write, since one that has stopped writing might never reach it.
     child_process decompressor = charmap.stream.close_stream();
+    end_decompressor(decompressor);
     if (decompressor)
         closing_.push_back(std::move(decompressor));
     // Only reaped children leave the list, so that moving the others up

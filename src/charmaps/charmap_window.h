@@ -122,12 +122,12 @@ public:
     // missing.
     std::optional<opened_charmap> next();
 
-    // Closes a charmap that next() handed out. Its decompressor, which now
-    // ends at its next write, is reaped as soon as it has ended; waiting for
-    // it here would keep the listing idle while the child is torn down, so
-    // up to `ahead` ended children are left for later calls, and the oldest
-    // is waited for only beyond that. Every child is reaped by the time the
-    // window is destroyed.
+    // Closes a charmap that next() handed out and ends its decompressor,
+    // which is reaped as soon as it has gone; waiting for it here would keep
+    // the listing idle while the child is torn down, so up to `ahead` ended
+    // children are left for later calls, and the oldest is waited for only
+    // beyond that. Every child is reaped by the time the window is
+    // destroyed.
     void close(opened_charmap& charmap);
 
     // Closes everything the window holds and reaps every child, for a
@@ -177,8 +177,8 @@ window_end read_charmaps(charmap_window& window, recorder_type& recorder)
     while (std::optional<opened_charmap> charmap = window.next()) {
         char** names =
             charmap->stream ? read_charmap_names(charmap->stream.get()) : no_charmap_names;
-        // Closing leaves the decompressor without a reader, so that it ends
-        // at its next write; the window reaps it.
+        // Nothing more is wanted from the decompressor: the window ends and
+        // reaps it.
         window.close(*charmap);
         if (names == nullptr)
             return window_end::out_of_memory;

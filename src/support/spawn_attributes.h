@@ -7,17 +7,19 @@
 
 class spawn_attributes {
 public:
-    spawn_attributes() { ready_ = posix_spawnattr_init(&attributes_) == 0; }
+    spawn_attributes() : init_error_(posix_spawnattr_init(&attributes_)) {}
     spawn_attributes(const spawn_attributes&) = delete;
     spawn_attributes& operator=(const spawn_attributes&) = delete;
     ~spawn_attributes()
     {
-        if (ready_)
+        if (init_error_ == 0)
             posix_spawnattr_destroy(&attributes_);
     }
 
     // False when the set could not be initialised; nothing may be set then.
-    explicit operator bool() const { return ready_; }
+    explicit operator bool() const { return init_error_ == 0; }
+    // Why the set could not be initialised (ENOMEM), or 0.
+    int init_error() const { return init_error_; }
     const posix_spawnattr_t* get() const { return &attributes_; }
 
     // Each returns 0 or an error number, like the calls they wrap.
@@ -33,5 +35,5 @@ public:
 
 private:
     posix_spawnattr_t attributes_;
-    bool ready_ = false;
+    int init_error_;
 };

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -151,7 +153,8 @@ TEST(charmap_file, opens_plain_then_gz_then_bz2)
             case form::none: EXPECT_FALSE(stream); break;
             }
             if (stream.decompressor_id() != 0) {
-                int status = stream.close();
+                // Read to its end, the decompressor ends by itself.
+                int status = stream.close_stream().wait();
                 EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
             }
         }
@@ -203,7 +206,7 @@ TEST(charmap_file, damaged_gz_gives_what_gzip_wrote_and_its_failure)
     charmap_stream stream = charmap_file_open(dir.path().c_str(), "CM");
     ASSERT_TRUE(stream);
     EXPECT_EQ(read_all(stream.get()), "");
-    int status = stream.close();
+    int status = stream.close_stream().wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
 }
 
@@ -239,7 +242,9 @@ int close_after_first_line(const temp_dir& dir, const std::string& name)
     char line[256];
     if (std::fgets(line, sizeof line, stream.get()) == nullptr)
         return -1;
-    return stream.close();
+    // Left to itself rather than ended, so that what ends it is its next
+    // write into the closed pipe.
+    return stream.close_stream().wait();
 }
 
 TEST(charmap_file, decompressor_closed_early_ends_by_sigpipe_even_if_we_ignore_or_block_it)
@@ -267,6 +272,30 @@ TEST(charmap_file, decompressor_closed_early_ends_by_sigpipe_even_if_we_ignore_o
     }
     sigprocmask(SIG_SETMASK, &old_mask, nullptr);
     sigaction(SIGPIPE, &old_action, nullptr);
+}
+
+TEST(charmap_file, closing_ends_a_decompressor_that_stopped_writing_after_the_header)
+{
+    // A gzip that sends the header and then blocks, as one reading a hung
+    // network file would: closing must not wait for it.
+    temp_dir dir;
+    make_dirs(dir / "bin");
+    write_file(dir / "bin/gzip", "#!/bin/sh\nprintf '<code_set_name> STALLED\\nCHARMAP\\n'\n"
+                                 "exec /bin/sleep 30\n");
+    std::filesystem::permissions(dir / "bin/gzip", std::filesystem::perms::owner_all);
+    write_file(dir / "CM.gz", "read by no real gzip\n");
+    scoped_path path(dir / "bin");
+
+    charmap_stream stream = charmap_file_open(dir.path().c_str(), "CM");
+    ASSERT_TRUE(stream);
+    char line[256];
+    ASSERT_NE(std::fgets(line, sizeof line, stream.get()), nullptr);
+    EXPECT_STREQ(line, "<code_set_name> STALLED\n");
+    auto started = std::chrono::steady_clock::now();
+    int status = stream.close();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_EQ(child_processes(getpid()), std::vector<pid_t>{});
 }
 
 TEST(charmap_file, refused_descriptor_stops_the_search_unless_the_shortage_is_final_and_says_why)
@@ -298,7 +327,8 @@ TEST(charmap_file, refused_descriptor_stops_the_search_unless_the_shortage_is_fi
         {"pipe refused", "COMPRESSED", 1, false, charmap_failure::short_of_resources, nullptr},
         {"pipe refused, nothing held", "COMPRESSED", 1, true, charmap_failure::short_of_resources,
          nullptr},
-        {"decompressor fits", "COMPRESSED", 3, false, charmap_failure::none, gzip_text},
+        // The child opens the archive itself: the pipe is all it costs.
+        {"decompressor fits", "COMPRESSED", 2, false, charmap_failure::none, gzip_text},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -363,7 +393,7 @@ TEST(charmap_file, decompressor_holds_no_other_charmaps_descriptors)
     }
     // With no other holder of its pipe, the first child ends once the pipe
     // is closed, although the second one is still running.
-    int status = first.close();
+    int status = first.close_stream().wait();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -290,6 +293,67 @@ TEST(list_charmaps, same_output_in_workers_or_alone_with_and_without_reading_ahe
                 EXPECT_EQ(err, first_err) << describe(run);
             }
         }
+    }
+}
+
+// Whether no process of these ids is left, running or unreaped; waits a
+// little for what is being torn down.
+bool all_gone(const std::vector<pid_t>& ids)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        bool gone = std::all_of(ids.begin(), ids.end(),
+                                [](pid_t id) { return kill(id, 0) != 0 && errno == ESRCH; });
+        if (gone || std::chrono::steady_clock::now() > until)
+            return gone;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+TEST(list_charmaps, decompressor_that_stalls_after_the_header_costs_no_wait)
+{
+    // A gzip that sends the header and then blocks, as one reading a hung
+    // network file would; one of them blocks for a moment before the
+    // header, which is still waited for, since it is what the listing
+    // needs. Each notes its pid. The archive's one line is its code set.
+    temp_dir root;
+    std::string dir = fixture_charmap_dir(root.path());
+    make_dirs(dir);
+    std::string started = root / "started";
+    make_dirs(started);
+    make_dirs(root / "bin");
+    write_file(root / "bin/gzip",
+               "#!/bin/sh\n: > '" + started
+                   + "/'$$\nread -r name\n"
+                     "case $name in SLOW*) sleep 1;; esac\n"
+                     "printf '<code_set_name> %s\\nCHARMAP\\n' \"$name\"\nexec sleep 30\n");
+    std::filesystem::permissions(root / "bin/gzip", std::filesystem::perms::owner_all);
+    std::set<std::string> expected;
+    for (int i = 0; i < 24; ++i) {
+        std::string name = (i == 5 ? "SLOW-" : "CM-") + std::to_string(i);
+        write_file(dir + "/" + name + ".gz", name + "-CS\n");
+        expected.insert({name, name + "-CS"});
+    }
+    for (const char* workers : {"0", "3", ""}) {
+        SCOPED_TRACE(std::string("workers '") + workers + "'");
+        std::filesystem::remove_all(started);
+        make_dirs(started);
+        std::vector<std::string> env = switch_settings({workers, ""});
+        env.push_back("PATH=" + root / "bin" + ":/usr/bin:/bin");
+        auto begun = std::chrono::steady_clock::now();
+        run_result result = run_fixture(root.path(), {"-m"}, env);
+        auto took = std::chrono::steady_clock::now() - begun;
+        EXPECT_EQ(result.status, 0) << result;
+        EXPECT_EQ(result.out, lines(expected)) << result;
+        EXPECT_EQ(result.err, "") << result;
+        // Well under the 30 s that the decompressors would block for; the
+        // one slow header costs its second.
+        EXPECT_LT(took, std::chrono::seconds(10));
+        std::vector<pid_t> decompressors;
+        for (const auto& entry : std::filesystem::directory_iterator(started))
+            decompressors.push_back(static_cast<pid_t>(std::stol(entry.path().filename())));
+        EXPECT_EQ(decompressors.size(), expected.size() / 2);
+        EXPECT_TRUE(all_gone(decompressors)) << "a decompressor outlived the listing";
     }
 }
 

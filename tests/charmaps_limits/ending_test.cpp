@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// A listing that is killed while it reads, by its own pid alone, as a
-// supervisor or a timeout would end it: nothing that it started may go on
+// A listing that is ended while it reads: killed by its own pid alone, as
+// a supervisor or a timeout would end it, while its decompressors write;
+// or interrupted, as Ctrl-C does, by a signal to its whole process group,
+// while they block without writing. Nothing that it started may go on
 // running, however many workers and decompressors it had.
 #include <cerrno>
 #include <chrono>
@@ -41,6 +43,28 @@ bool group_gone(pid_t group)
     return kill(-group, 0) != 0 && errno == ESRCH;
 }
 
+// The pids that the decompressors noted in dir.
+std::vector<pid_t> noted_pids(const std::string& dir)
+{
+    std::vector<pid_t> pids;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        pids.push_back(static_cast<pid_t>(std::stol(entry.path().filename().string())));
+    return pids;
+}
+
+// Reaps those of the processes that have ended and come to this process;
+// true when none of them is left, running or unreaped, whatever group it
+// may have moved to.
+bool processes_gone(const std::vector<pid_t>& pids)
+{
+    bool gone = true;
+    for (pid_t pid : pids) {
+        waitpid(pid, nullptr, WNOHANG);
+        gone = gone && kill(pid, 0) != 0 && errno == ESRCH;
+    }
+    return gone;
+}
+
 std::size_t files_in(const std::string& dir)
 {
     std::size_t count = 0;
@@ -54,33 +78,27 @@ struct ending_case {
     int signal;
 };
 
+std::string signal_name(int signal);
+
+void PrintTo(const ending_case& c, std::ostream* out)
+{
+    *out << signal_name(c.signal) << " with workers '" << c.workers << "'";
+}
+
 class killed_listing : public ::testing::TestWithParam<ending_case> {
 protected:
     static void SetUpTestSuite() { adopt_orphans(); }
 };
 
-TEST_P(killed_listing, leaves_no_process_running)
+// Starts the listing on the charmaps under root, with PATH searched first
+// in `programs`, as the leader of a process group of its own, so that
+// whatever it starts can be found afterwards, however it was reparented.
+pid_t start_listing(const std::string& root, const std::string& programs, const char* workers)
 {
-    temp_dir root;
-    std::string dir = fixture_charmap_dir(root.path());
-    make_dirs(dir);
-    for (int i = 0; i < 20; ++i)
-        write_file(dir + "/CM-" + std::to_string(i) + ".gz", "not read by this gzip\n");
-    // A decompressor that never ends: it writes comment lines forever, so
-    // that every scan goes on until the listing is killed. It notes that
-    // it started.
-    std::string programs = root / "bin";
-    std::string started = root / "started";
-    make_dirs(programs);
-    make_dirs(started);
-    write_file(programs + "/gzip",
-               "#!/bin/sh\n: > \"" + started + "/$$\"\nexec /usr/bin/yes '% filler'\n");
-    std::filesystem::permissions(programs + "/gzip", std::filesystem::perms::owner_all);
-
     std::vector<std::string> env{"PATH=" + programs + ":/usr/bin:/bin",
-                                 "LOCALE_FIXTURE_ROOT=" + root.path()};
-    if (*GetParam().workers != '\0')
-        env.push_back(std::string("LOCALE_TEST_CHARMAP_WORKERS=") + GetParam().workers);
+                                 "LOCALE_FIXTURE_ROOT=" + root};
+    if (*workers != '\0')
+        env.push_back(std::string("LOCALE_TEST_CHARMAP_WORKERS=") + workers);
     std::vector<char*> env_pointers;
     for (std::string& variable : env)
         env_pointers.push_back(variable.data());
@@ -89,8 +107,6 @@ TEST_P(killed_listing, leaves_no_process_running)
     std::string mode = "-m";
     char* argv[] = {binary.data(), mode.data(), nullptr};
 
-    // The listing leads a process group of its own, so that whatever it
-    // starts can be found afterwards, however it was reparented.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setpgroup(&attributes, 0);
@@ -102,31 +118,104 @@ TEST_P(killed_listing, leaves_no_process_running)
     int failed = posix_spawn(&listing, argv[0], &actions, &attributes, argv, env_pointers.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    ASSERT_EQ(failed, 0);
+    return failed == 0 ? listing : -1;
+}
 
-    EXPECT_TRUE(wait_for([&] { return files_in(started) > 0; }, 10s)) << "no decompressor ran";
+// A directory of charmaps for a gzip of the test's own, which notes its
+// pid in root/started when it starts and then runs `behaviour`.
+struct decompressor_tree {
+    temp_dir root;
+    std::string programs = root / "bin";
+    std::string started = root / "started";
+
+    explicit decompressor_tree(const std::string& behaviour)
+    {
+        std::string dir = fixture_charmap_dir(root.path());
+        make_dirs(dir);
+        for (int i = 0; i < 20; ++i)
+            write_file(dir + "/CM-" + std::to_string(i) + ".gz", "not read by this gzip\n");
+        make_dirs(programs);
+        make_dirs(started);
+        write_file(programs + "/gzip",
+                   "#!/bin/sh\n: > \"" + started + "/$$\"\n" + behaviour + "\n");
+        std::filesystem::permissions(programs + "/gzip", std::filesystem::perms::owner_all);
+    }
+};
+
+// Ends the listing's group with `signal`, to the listing alone or to the
+// whole group, once a decompressor has started, and checks that nothing of
+// the group is left afterwards.
+void end_listing_and_check_the_group(const decompressor_tree& tree, const char* workers, int signal,
+                                     bool to_group)
+{
+    pid_t listing = start_listing(tree.root.path(), tree.programs, workers);
+    ASSERT_GT(listing, 0);
+    EXPECT_TRUE(wait_for([&] { return files_in(tree.started) > 0; }, 10s)) << "no decompressor ran";
     std::this_thread::sleep_for(100ms);
-    kill(listing, GetParam().signal);
+    kill(to_group ? -listing : listing, signal);
     int status;
     ASSERT_EQ(waitpid(listing, &status, 0), listing);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam().signal) << status;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
     EXPECT_TRUE(wait_for([&] { return group_gone(listing); }, 5s))
-        << "processes of the listing still run after it was killed";
+        << "processes of the listing still run after it was ended";
+    std::vector<pid_t> decompressors = noted_pids(tree.started);
+    EXPECT_TRUE(wait_for([&] { return processes_gone(decompressors); }, 5s))
+        << "decompressors still run after the listing was ended";
 
     // Whatever the outcome, nothing of this run is left for the next test.
     kill(-listing, SIGKILL);
+    for (pid_t pid : noted_pids(tree.started))
+        kill(pid, SIGKILL);
     wait_for([&] { return group_gone(listing); }, 5s);
+    wait_for([&] { return processes_gone(noted_pids(tree.started)); }, 5s);
+}
+
+TEST_P(killed_listing, leaves_no_process_running)
+{
+    // A decompressor that never ends: it writes comment lines forever, so
+    // that every scan goes on until the listing is killed.
+    decompressor_tree tree("exec /usr/bin/yes '% filler'");
+    end_listing_and_check_the_group(tree, GetParam().workers, GetParam().signal, false);
+}
+
+// A listing interrupted from the terminal, whose signal reaches the whole
+// process group, while its decompressors block without writing (a hung
+// network file, say): they are not waiting for a write that would end
+// them, but the signal reaches them too.
+class interrupted_listing : public ::testing::TestWithParam<ending_case> {
+protected:
+    static void SetUpTestSuite() { adopt_orphans(); }
+};
+
+TEST_P(interrupted_listing, with_blocked_decompressors_leaves_no_process_of_the_group)
+{
+    decompressor_tree tree("exec /bin/sleep 30");
+    end_listing_and_check_the_group(tree, GetParam().workers, GetParam().signal, true);
+}
+
+std::string signal_name(int signal)
+{
+    switch (signal) {
+    case SIGKILL: return "SIGKILL";
+    case SIGINT: return "SIGINT";
+    default: return "SIGTERM";
+    }
 }
 
 std::string case_name(const ::testing::TestParamInfo<ending_case>& info)
 {
     std::string workers = *info.param.workers == '\0' ? "default" : info.param.workers;
-    return "workers_" + workers + "_" + (info.param.signal == SIGKILL ? "SIGKILL" : "SIGTERM");
+    return "workers_" + workers + "_" + signal_name(info.param.signal);
 }
 
 INSTANTIATE_TEST_SUITE_P(charmap_limits, killed_listing,
                          ::testing::Values(ending_case{"0", SIGTERM}, ending_case{"3", SIGTERM},
                                            ending_case{"3", SIGKILL}, ending_case{"", SIGTERM}),
+                         case_name);
+
+INSTANTIATE_TEST_SUITE_P(charmap_limits, interrupted_listing,
+                         ::testing::Values(ending_case{"0", SIGINT}, ending_case{"3", SIGINT},
+                                           ending_case{"", SIGINT}, ending_case{"3", SIGTERM}),
                          case_name);
 
 }  // namespace

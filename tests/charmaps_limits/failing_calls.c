@@ -21,7 +21,24 @@
    calls on one opened through open or fopen on such a path. With
    FAIL_SHRINK_TO set, the chosen calls of the fgets family do not fail:
    each first truncates the stream's file to that many bytes and then
-   reads, as a file that shrinks under its reader would. */
+   reads, as a file that shrinks under its reader would.
+
+   The set-up calls posix_spawn_file_actions_init and posix_spawnattr_init
+   can be chosen too, and shared_mmap, the mappings of shared anonymous
+   memory. The open that posix_spawn_file_actions_addopen asks of the child
+   counts as a call of open on its path: when it is to fail, the spawn that
+   carries it fails with the error number, as a spawn whose file action
+   fails does, without starting anything.
+
+   With FAIL_EVERY set to N, the chosen calls fail in a pattern instead:
+   of every N calls, all but the last, as a shortage that passes and comes
+   back at once would make them. FAIL_TALLY names a file that gets one
+   byte for every call made to fail, so that a test can count them.
+
+   FAIL_ALSO_CALL, FAIL_ALSO_ERRNO and FAIL_ALSO_PATH (optional, a text
+   that the path must contain) make every call of a second function fail
+   as well, with an error number of its own, for runs in which two calls
+   are refused for different reasons. */
 #define _GNU_SOURCE
 /* The build gives everything 64-bit file offsets, under which the headers
    declare open as another name for open64; the shim defines both names
@@ -47,6 +64,11 @@ static char marker[4096];
 static long* calls_made;
 static char fail_path[4096];
 static long shrink_to = -1;
+static long fail_every;
+static char tally[4096];
+static char also_call[32];
+static int also_errno;
+static char also_path[4096];
 
 __attribute__((constructor)) static void read_settings(void)
 {
@@ -71,6 +93,21 @@ __attribute__((constructor)) static void read_settings(void)
         fail_errno = (int)strtol(number, NULL, 10);
     if (path != NULL && strlen(path) < sizeof marker)
         strcpy(marker, path);
+    const char* every = getenv("FAIL_EVERY");
+    if (every != NULL)
+        fail_every = strtol(every, NULL, 10);
+    const char* count_file = getenv("FAIL_TALLY");
+    if (count_file != NULL && strlen(count_file) < sizeof tally)
+        strcpy(tally, count_file);
+    const char* second = getenv("FAIL_ALSO_CALL");
+    const char* second_errno = getenv("FAIL_ALSO_ERRNO");
+    const char* second_path = getenv("FAIL_ALSO_PATH");
+    if (second != NULL && strlen(second) < sizeof also_call)
+        strcpy(also_call, second);
+    if (second_errno != NULL)
+        also_errno = (int)strtol(second_errno, NULL, 10);
+    if (second_path != NULL && strlen(second_path) < sizeof also_path)
+        strcpy(also_path, second_path);
     void* shared =
         mmap(NULL, sizeof *calls_made, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (shared != MAP_FAILED)
@@ -84,17 +121,64 @@ __attribute__((constructor)) static void read_settings(void)
     unsetenv("FAIL_MARKER");
     unsetenv("FAIL_PATH");
     unsetenv("FAIL_SHRINK_TO");
+    unsetenv("FAIL_EVERY");
+    unsetenv("FAIL_TALLY");
+    unsetenv("FAIL_ALSO_CALL");
+    unsetenv("FAIL_ALSO_ERRNO");
+    unsetenv("FAIL_ALSO_PATH");
     unsetenv("LD_PRELOAD");
 }
 
 static void* next_definition(const char* name) { return dlsym(RTLD_NEXT, name); }
+
+/* Adds one byte to the tally file, for a call made to fail. */
+static void count_failure(void)
+{
+    if (tally[0] == '\0')
+        return;
+    int (*real_open)(const char*, int, ...) = next_definition("open");
+    int fd = real_open(tally, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    if (write(fd, ".", 1) != 1)
+        abort(); /* the count would be wrong */
+    close(fd);
+}
+
+/* Whether this call, counted with the others of the whole run, falls in
+   the refused part of the pattern. */
+static int in_refused_part(void)
+{
+    long made = __atomic_add_fetch(calls_made, 1, __ATOMIC_SEQ_CST);
+    return (made - 1) % fail_every < fail_every - 1;
+}
+
+static int counted_failure(void);
 
 /* True when this call of `name` is one of those to fail. `selected` says
    whether the call is on the file that FAIL_PATH aims at (always, when it
    is unset); the other calls are not counted. */
 static int should_fail_for(const char* name, int selected)
 {
-    if (fail_at < 0 || calls_made == NULL || !selected || strcmp(call, name) != 0)
+    if (!selected || strcmp(call, name) != 0)
+        return 0;
+    if (fail_every > 0 && calls_made != NULL) {
+        if (!in_refused_part())
+            return 0;
+        count_failure();
+        return 1;
+    }
+    if (!counted_failure())
+        return 0;
+    count_failure();
+    return 1;
+}
+
+/* True when this call is the FAIL_AT-th of the chosen ones, or one of the
+   FAIL_COUNT - 1 after it; the first one creates the marker. */
+static int counted_failure(void)
+{
+    if (fail_at < 0 || calls_made == NULL)
         return 0;
     long made = __atomic_add_fetch(calls_made, 1, __ATOMIC_SEQ_CST);
     if (made < fail_at || made - fail_at >= fail_count)
@@ -106,6 +190,18 @@ static int should_fail_for(const char* name, int selected)
             close(fd);
     }
     return 1;
+}
+
+/* The error number with which the second rule fails this call of `name`
+   on path (null for a call without one), or 0. */
+static int also_fails(const char* name, const char* path)
+{
+    if (also_call[0] == '\0' || strcmp(also_call, name) != 0)
+        return 0;
+    if (also_path[0] != '\0' && (path == NULL || strstr(path, also_path) == NULL))
+        return 0;
+    count_failure();
+    return also_errno;
 }
 
 /* Calls without a path are never on the file that FAIL_PATH aims at. */
@@ -178,6 +274,11 @@ static int open_through(const char* real_name, const char* path, int flags, va_l
         errno = fail_errno;
         return -1;
     }
+    int also = also_fails("open", path);
+    if (also != 0) {
+        errno = also;
+        return -1;
+    }
     int (*real)(const char*, int, ...) = next_definition(real_name);
     int fd = real(path, flags, mode);
     track_descriptor(fd, path);
@@ -208,6 +309,11 @@ int pipe2(int fds[2], int flags)
         errno = fail_errno;
         return -1;
     }
+    int also = also_fails("pipe2", NULL);
+    if (also != 0) {
+        errno = also;
+        return -1;
+    }
     int (*real)(int[2], int) = next_definition("pipe2");
     return real(fds, flags);
 }
@@ -222,11 +328,82 @@ pid_t fork(void)
     return real();
 }
 
+/* The sets of file actions whose open is to fail, with its error number,
+   until they are destroyed. */
+enum { tracked_actions = 64 };
+static struct {
+    const posix_spawn_file_actions_t* actions;
+    int error_number;
+} failing_opens[tracked_actions];
+
+static void forget_actions(const posix_spawn_file_actions_t* actions)
+{
+    for (int i = 0; i < tracked_actions; ++i)
+        if (failing_opens[i].actions == actions)
+            failing_opens[i].actions = NULL;
+}
+
+static int open_failure_of(const posix_spawn_file_actions_t* actions)
+{
+    for (int i = 0; i < tracked_actions; ++i)
+        if (actions != NULL && failing_opens[i].actions == actions)
+            return failing_opens[i].error_number;
+    return 0;
+}
+
+int posix_spawn_file_actions_init(posix_spawn_file_actions_t* actions)
+{
+    if (should_fail("posix_spawn_file_actions_init"))
+        return fail_errno;
+    int (*real)(posix_spawn_file_actions_t*) = next_definition("posix_spawn_file_actions_init");
+    return real(actions);
+}
+
+int posix_spawn_file_actions_destroy(posix_spawn_file_actions_t* actions)
+{
+    forget_actions(actions);
+    int (*real)(posix_spawn_file_actions_t*) = next_definition("posix_spawn_file_actions_destroy");
+    return real(actions);
+}
+
+int posix_spawn_file_actions_addopen(posix_spawn_file_actions_t* actions, int fd, const char* path,
+                                     int flags, mode_t mode)
+{
+    int error_number = should_fail_for("open", path_selected(path)) ? fail_errno : 0;
+    if (error_number == 0)
+        error_number = also_fails("open", path);
+    if (error_number != 0) {
+        for (int i = 0; i < tracked_actions; ++i)
+            if (failing_opens[i].actions == NULL) {
+                failing_opens[i].actions = actions;
+                failing_opens[i].error_number = error_number;
+                break;
+            }
+    }
+    int (*real)(posix_spawn_file_actions_t*, int, const char*, int, mode_t) =
+        next_definition("posix_spawn_file_actions_addopen");
+    return real(actions, fd, path, flags, mode);
+}
+
+int posix_spawnattr_init(posix_spawnattr_t* attributes)
+{
+    if (should_fail("posix_spawnattr_init"))
+        return fail_errno;
+    int (*real)(posix_spawnattr_t*) = next_definition("posix_spawnattr_init");
+    return real(attributes);
+}
+
 int posix_spawnp(pid_t* pid, const char* file, const posix_spawn_file_actions_t* actions,
                  const posix_spawnattr_t* attributes, char* const argv[], char* const envp[])
 {
+    int failed_open = open_failure_of(actions);
+    if (failed_open != 0)
+        return failed_open;
     if (should_fail("posix_spawnp"))
         return fail_errno;
+    int also = also_fails("posix_spawnp", NULL);
+    if (also != 0)
+        return also;
     int (*real)(pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*,
                 char* const[], char* const[]) = next_definition("posix_spawnp");
     return real(pid, file, actions, attributes, argv, envp);
@@ -326,6 +503,11 @@ int fstat64(int fd, struct stat64* status)
 
 void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset)
 {
+    if ((flags & (MAP_SHARED | MAP_ANONYMOUS)) == (MAP_SHARED | MAP_ANONYMOUS)
+        && should_fail("shared_mmap")) {
+        errno = fail_errno;
+        return MAP_FAILED;
+    }
     if (should_fail_for("mmap", fd_selected(fd))) {
         errno = fail_errno;
         return MAP_FAILED;
@@ -336,6 +518,11 @@ void* mmap(void* address, size_t length, int protection, int flags, int fd, off_
 
 void* mmap64(void* address, size_t length, int protection, int flags, int fd, off64_t offset)
 {
+    if ((flags & (MAP_SHARED | MAP_ANONYMOUS)) == (MAP_SHARED | MAP_ANONYMOUS)
+        && should_fail("shared_mmap")) {
+        errno = fail_errno;
+        return MAP_FAILED;
+    }
     if (should_fail_for("mmap", fd_selected(fd))) {
         errno = fail_errno;
         return MAP_FAILED;

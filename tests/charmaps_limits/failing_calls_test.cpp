@@ -183,7 +183,8 @@ std::string case_name(const ::testing::TestParamInfo<call_case>& info)
 std::vector<call_case> all_cases()
 {
     std::vector<call_case> cases;
-    for (const char* call : {"open", "pipe2", "fork", "posix_spawnp"})
+    for (const char* call : {"open", "pipe2", "fork", "posix_spawnp",
+                             "posix_spawn_file_actions_init", "posix_spawnattr_init"})
         for (int error_number : {EAGAIN, EMFILE, ENFILE, ENOMEM})
             cases.push_back({call, error_number});
     return cases;

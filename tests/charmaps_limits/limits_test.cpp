@@ -303,14 +303,32 @@ TEST(charmap_limits, ten_descriptors_list_every_name)
     }
 }
 
-TEST(charmap_limits, too_few_descriptors_for_one_pipe_are_reported)
+TEST(charmap_limits, five_descriptors_list_every_header)
 {
-    // Standard input, output and error, and a charmap: its pipe does not
-    // fit even one at a time.
+    // Standard input, output and error, and the pipe of one compressed
+    // charmap: its decompressor opens the archive itself.
+    hand_down_standard_descriptors_only();
+    adopt_orphans();
     limits_tree tree(300);
     for (const listing_switches& switches : switch_cases) {
         SCOPED_TRACE(describe(switches));
         run_result result = run_limited(tree, switches, {}, {"--nofile=5"});
+        EXPECT_EQ(result.status, 0) << result;
+        EXPECT_TRUE(result.out == tree.listing()) << "names lost" << result;
+        EXPECT_EQ(result.err, "") << result;
+        EXPECT_EQ(orphans_left(), 0);
+    }
+}
+
+TEST(charmap_limits, too_few_descriptors_for_one_pipe_are_reported)
+{
+    // Standard input, output and error, and one more: a plain charmap
+    // fits, the pipe of a compressed one does not, even one at a time.
+    hand_down_standard_descriptors_only();
+    limits_tree tree(300);
+    for (const listing_switches& switches : switch_cases) {
+        SCOPED_TRACE(describe(switches));
+        run_result result = run_limited(tree, switches, {}, {"--nofile=4"});
         EXPECT_EQ(result.status, 1) << result;
         EXPECT_EQ(result.out, listing_without_decompressors(tree));
         EXPECT_EQ(result.err, std::string(fixture_binary()) + ": cannot read the headers of "

@@ -36,6 +36,22 @@ const std::string& second_locale_dir()
     return dir->path();
 }
 
+// tst_CC: neighbouring items never share a value, so that a keyword that
+// answers the item next to its own shows.
+const std::string& third_locale_dir()
+{
+    static std::unique_ptr<temp_dir> dir;
+    if (!dir) {
+        dir = std::make_unique<temp_dir>();
+        std::string error =
+            compile_locale(fixture_path("locales/tst_CC"), fixture_path("locales/TEST-8.charmap"),
+                           dir->path(), "tst_CC.TEST-8");
+        if (!error.empty())
+            throw std::runtime_error(error);
+    }
+    return dir->path();
+}
+
 struct test_locale {
     const char* label;
     std::vector<std::string> env;
@@ -51,12 +67,19 @@ test_locale second_locale()
     return {"tst_BB", {"LOCPATH=" + second_locale_dir(), "LC_ALL=tst_BB.TEST-8"}};
 }
 
+test_locale third_locale()
+{
+    return {"tst_CC", {"LOCPATH=" + third_locale_dir(), "LC_ALL=tst_CC.TEST-8"}};
+}
+
 test_locale named_locale(const std::string& label)
 {
     if (label == "tst_AA")
         return first_locale();
     if (label == "tst_BB")
         return second_locale();
+    if (label == "tst_CC")
+        return third_locale();
     return c_locale();
 }
 
@@ -353,7 +376,33 @@ TEST_P(every_keyword, prints_what_the_c_library_defines_for_its_item)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(locales, every_keyword, testing::Values("C", "tst_AA", "tst_BB"));
+INSTANTIATE_TEST_SUITE_P(locales, every_keyword,
+                         testing::Values("C", "tst_AA", "tst_BB", "tst_CC"));
+
+// The test locales are what makes a keyword that answers its neighbour's
+// item show: for every two neighbouring keywords, one of them at least
+// gives the two different values.
+TEST(every_keyword, neighbouring_items_differ_in_some_test_locale)
+{
+    const std::vector<keyword_row>& rows = expected_keywords();
+    std::vector<bool> told_apart(rows.size(), false);
+    for (const char* label : {"tst_AA", "tst_BB", "tst_CC"}) {
+        selected_locale selected(named_locale(label));
+        for (std::size_t i = 1; i < rows.size(); ++i)
+            if (expected_output(rows[i - 1], false, false)
+                != expected_output(rows[i], false, false))
+                told_apart[i] = true;
+    }
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        // Wide data prints nothing whatever the item, and a new category
+        // starts with an item of another number range.
+        if (rows[i - 1].kind == printed_as::nothing || rows[i].kind == printed_as::nothing
+            || rows[i - 1].category != rows[i].category)
+            continue;
+        EXPECT_TRUE(told_apart[i]) << rows[i - 1].name << " and " << rows[i].name
+                                   << " have the same value in every test locale";
+    }
+}
 
 // Each line of the C locale's keyword report has the shape of its kind.
 TEST(every_keyword, line_has_the_shape_of_its_kind_in_the_c_locale)
@@ -427,7 +476,8 @@ TEST_P(every_category, prints_its_keywords_in_order_under_one_category_line)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(locales, every_category, testing::Values("C", "tst_AA", "tst_BB"));
+INSTANTIATE_TEST_SUITE_P(locales, every_category,
+                         testing::Values("C", "tst_AA", "tst_BB", "tst_CC"));
 
 TEST(every_category, lc_ctype_has_one_line_per_printable_keyword)
 {
