@@ -190,14 +190,20 @@ TEST(list_charmaps, damaged_archive_is_listed_and_its_decompressor_complains)
     run_result result = list_fixture(root.path());
     EXPECT_EQ(result.status, 0) << result;
     EXPECT_EQ(result.out, "CUT\nGARBAGE\nSEEN\n") << result;
-    // One complaint from each damaged archive, in gzip's own words.
-    std::vector<std::string> complaints;
-    for (const auto& line : output_lines(result.err))
-        if (!line.empty())
-            complaints.push_back(line);
-    EXPECT_EQ(complaints.size(), 2u) << result;
-    for (const auto& line : complaints)
-        EXPECT_EQ(line.rfind("gzip: ", 0), 0u) << result;
+    // One complaint from each damaged archive, in gzip's own words. Two
+    // decompressors may run at once and each writes its message in pieces
+    // to the same standard error, so the pieces are counted rather than
+    // the lines.
+    auto occurrences = [&](const std::string& piece) {
+        std::size_t count = 0;
+        for (std::size_t at = result.err.find(piece); at != std::string::npos;
+             at = result.err.find(piece, at + piece.size()))
+            ++count;
+        return count;
+    };
+    EXPECT_EQ(occurrences("gzip: "), 2u) << result;
+    EXPECT_EQ(occurrences("stdin: "), 2u) << result;
+    EXPECT_EQ(result.err.find("locale"), std::string::npos) << result;
 }
 
 TEST(list_charmaps, decompressors_closed_early_stay_quiet_when_sigpipe_is_ignored)
