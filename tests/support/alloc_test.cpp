@@ -122,8 +122,11 @@ TEST(alloc_death, operator_new_fails_the_same_way)
         {
             install_memory_exhausted_handler();
             volatile std::size_t size = impossible_size;
-            char* block = new char[size];
-            block[0] = 0;
+            // The block is kept where the compiler must assume it is read,
+            // since an allocation that nothing uses may be left out.
+            static char* volatile kept;
+            kept = new char[size];
+            kept[0] = 0;
         },
         testing::ExitedWithCode(1), exhausted_message);
 }

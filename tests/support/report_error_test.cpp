@@ -53,6 +53,9 @@ const std::string& utf8_locale_dir()
     return dir->path();
 }
 
+// Every test sets the user's locale itself: the caller's LANG may name a
+// locale that cannot be loaded here, such as the build machine's own on an
+// emulated machine of the other byte order, and that failure is reported.
 class report_error_test : public testing::Test {
 protected:
     void SetUp() override { setlocale(LC_CTYPE, "C"); }
@@ -63,6 +66,7 @@ protected:
 
 TEST_F(report_error_test, writes_one_line_with_prefix_message_and_description)
 {
+    user_environment user("", "C");
     testing::internal::CaptureStderr();
     report_error(0, ENOENT, "cannot read %s `%s'", "directory", "/x/y");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -72,6 +76,7 @@ TEST_F(report_error_test, writes_one_line_with_prefix_message_and_description)
 
 TEST_F(report_error_test, without_error_number_has_no_description)
 {
+    user_environment user("", "C");
     testing::internal::CaptureStderr();
     report_error(0, 0, "%d%%", 42);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), program() + ": [error] 42%\n");
@@ -79,6 +84,7 @@ TEST_F(report_error_test, without_error_number_has_no_description)
 
 TEST_F(report_error_test, nonzero_status_ends_the_program_with_it)
 {
+    user_environment user("", "C");
     EXPECT_EXIT(report_error(1, EACCES, "cannot read %s", "it"), testing::ExitedWithCode(1),
                 "^[^\n]*: \\[error\\] cannot read it: Permission denied\n$");
     EXPECT_EXIT(report_error(3, 0, "plain"), testing::ExitedWithCode(3), "\\[error\\] plain\n$");
