@@ -59,7 +59,8 @@ constexpr const char* end_branch = nullptr;
 constexpr const char* unseen_end_branch =
     "the control-flow protection of this target is not known to the test";
 constexpr const char* stack_probe = nullptr;
-constexpr const char* unseen_stack_probe = "the stack probes of this target are not known to the test";
+constexpr const char* unseen_stack_probe =
+    "the stack probes of this target are not known to the test";
 #endif
 
 // The target's readelf and objdump, for a cross build.

@@ -23,7 +23,8 @@ std::string compile_locale(const std::string& source, const std::string& charmap
     std::filesystem::create_directories(output_dir);
     std::vector<std::string> argv{"/bin/sh",
                                   "-c",
-                                  "exec localedef " + std::string(localedef_byte_order()) + " " + extra_args + " -i \"$1\" -f \"$2\" \"$3\"",
+                                  "exec localedef " + std::string(localedef_byte_order()) + " "
+                                      + extra_args + " -i \"$1\" -f \"$2\" \"$3\"",
                                   "sh",
                                   source,
                                   charmap,
