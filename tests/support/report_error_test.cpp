@@ -102,6 +102,21 @@ TEST_F(report_error_test, formats_in_the_user_character_locale_and_restores_the_
     EXPECT_STREQ(setlocale(LC_CTYPE, nullptr), "C");
 }
 
+// A character set other than UTF-8 is converted to by the C library's
+// loadable code-set converter, which has to be there for the target.
+TEST_F(report_error_test, formats_in_a_user_character_set_that_needs_a_converter)
+{
+    temp_dir dir;
+    ASSERT_EQ(compile_locale(fixture_path("locales/tst_AA"), "KOI8-R", dir.path(), "tst_AA.KOI8-R"),
+              "");
+    user_environment user(dir.path(), "tst_AA.KOI8-R");
+    testing::internal::CaptureStderr();
+    // CYRILLIC CAPITAL LETTER ZHE is the byte 0xf6 in KOI8-R.
+    report_error(0, 0, "%lc", static_cast<wint_t>(0x416));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), program() + ": [error] \xf6\n");
+    EXPECT_STREQ(setlocale(LC_CTYPE, nullptr), "C");
+}
+
 // A user locale that cannot be set changes errno inside setlocale; the
 // message still sees the caller's value, and the failure is said first.
 TEST_F(report_error_test, keeps_the_caller_errno_for_the_message)
