@@ -18,11 +18,13 @@ include(CheckLinkerFlag)
 # x86 and pointer authentication with branch-target marks on arm64, and
 # some compilers accept no stack-clash probes for some targets. A flag the
 # compiler rejects or ignores for the target is left out; the binary tests
-# say which protections they find. Warnings count as refusals, since a
-# compiler may only warn that it ignores a flag for the target.
+# say which protections they find. clang only warns that it ignores a flag
+# for the target, so for clang that warning counts as a refusal.
 set(LOCALE_HARDENING_FLAGS "")
 set(locale_saved_required_flags "${CMAKE_REQUIRED_FLAGS}")
-string(APPEND CMAKE_REQUIRED_FLAGS " -Werror")
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  string(APPEND CMAKE_REQUIRED_FLAGS " -Werror=unused-command-line-argument")
+endif()
 foreach(flag -fstack-protector-strong -fstack-clash-protection -fcf-protection
              -mbranch-protection=standard)
   string(MAKE_C_IDENTIFIER "LOCALE_COMPILER_ACCEPTS${flag}" accepted)
