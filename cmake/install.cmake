@@ -64,6 +64,7 @@ install(FILES ${LOCALE_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The completions' operand names are printed by a small program linked
 # against the keyword table itself, and their options are read from the
 # built program's --help, so they cannot drift from what locale accepts.
+# A cross build runs both through the target's emulator.
 add_executable(list_names ${PROJECT_SOURCE_DIR}/tools/list_names.cpp)
 target_link_libraries(list_names PRIVATE locale_core)
 
@@ -73,6 +74,7 @@ set(LOCALE_FISH_COMPLETION_SCRIPT
 add_custom_command(
   OUTPUT ${LOCALE_COMPLETION_SCRIPT} ${LOCALE_FISH_COMPLETION_SCRIPT}
   COMMAND ${CMAKE_COMMAND}
+          "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
           -DLIST_NAMES=$<TARGET_FILE:list_names>
           -DPROGRAM=$<TARGET_FILE:locale>
           -DCOMMAND_NAME=${LOCALE_INSTALL_NAME}

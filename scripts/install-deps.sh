@@ -67,3 +67,43 @@ if ! installed libc6-dbg:i386; then
     apt_install libc6-dbg:i386 ||
     echo "note: libc6-dbg:i386 could not be installed; the 32-bit memcheck test will skip"
 fi
+
+# The arm64 and s390x builds (the aarch64 and s390x presets) compile with
+# clang for the target, against Debian's arch:all cross C library and C++
+# runtime, and link and inspect with the target's binutils: the cross g++
+# packages would remove g++-multilib. The tests run under user-mode qemu on
+# the target's own multiarch C library and C++ runtime, which put the
+# target's dynamic loader where the binaries ask for it and bring the
+# code-set converters that the cross packages lack. Those are taken at the
+# version of the machine's own libraries, which multiarch requires, so that
+# adding them upgrades nothing else.
+cross_packages=(qemu-user-static clang lld)
+libstdcxx_version=$(dpkg-query -W -f='${Version}' libstdc++6)
+for arch in arm64 s390x; do
+  triple=$([ $arch = arm64 ] && echo aarch64-linux-gnu || echo s390x-linux-gnu)
+  cross_packages+=("binutils-$triple" "libc6-dev-$arch-cross" "libstdc++-12-dev-$arch-cross")
+done
+missing=()
+for package in "${cross_packages[@]}"; do
+  installed "$package" || missing+=("$package")
+done
+if ((${#missing[@]})); then
+  echo "installing: ${missing[*]}"
+  apt_install "${missing[@]}"
+fi
+for arch in arm64 s390x; do
+  if installed "libc6:$arch" && installed "libstdc++6:$arch"; then
+    continue
+  fi
+  echo "installing: libc6:$arch libstdc++6:$arch"
+  if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+    $sudo dpkg --add-architecture "$arch"
+    updated=false
+  fi
+  apt_install "libc6:$arch=$libc_version" "libstdc++6:$arch=$libstdcxx_version" 2>/dev/null ||
+    apt_install "libc6:$arch" "libstdc++6:$arch"
+done
+
+# The kernel runs the targets' binaries through qemu only once its entries
+# are registered; a container may not even have binfmt_misc mounted.
+$sudo bash "$(dirname "$0")/register-binfmt.sh" aarch64 s390x

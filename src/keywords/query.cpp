@@ -68,10 +68,18 @@ static void print_byte_string(const keyword_desc& row)
 
 static void print_integer(const keyword_desc& row)
 {
-    // Integer items come back as the value itself in place of the pointer.
+    // Integer items come back as the value itself in place of the pointer:
+    // the C library stores the 32-bit word in the first four bytes of the
+    // pointer's storage. Those bytes are the pointer's low half on
+    // little-endian and 32-bit machines but its high half on 64-bit
+    // big-endian ones, so the word is read from the storage rather than
+    // taken from the pointer's value.
     const char* value = nl_langinfo(row.item);
     print_keyword_prefix(row, "");
-    printf("%d\n", static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(value)));
+    std::int32_t number = 0;
+    static_assert(sizeof value >= sizeof number);
+    memcpy(&number, &value, sizeof number);
+    printf("%d\n", number);
 }
 
 static void print_packed_strings(const keyword_desc& row)

@@ -6,7 +6,7 @@ if(NOT LOCALE_INSTRUMENTED)
   add_library(failing_malloc MODULE ${CMAKE_CURRENT_LIST_DIR}/failing_malloc.c)
   set_target_properties(failing_malloc PROPERTIES PREFIX "")
   add_executable(alloc_failure_tests ${CMAKE_CURRENT_LIST_DIR}/sweep_test.cpp)
-  target_link_libraries(alloc_failure_tests PRIVATE test_support GTest::gtest_main)
+  target_link_libraries(alloc_failure_tests PRIVATE test_support test_main)
   target_compile_definitions(alloc_failure_tests PRIVATE
                              FAILING_MALLOC_LIBRARY="$<TARGET_FILE:failing_malloc>")
   add_dependencies(alloc_failure_tests failing_malloc)

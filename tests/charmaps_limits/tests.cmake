@@ -15,7 +15,7 @@ if(NOT LOCALE_INSTRUMENTED)
        ${CMAKE_CURRENT_LIST_DIR}/waiting_test.cpp)
 endif()
 add_executable(charmaps_limits_tests ${charmaps_limits_sources})
-target_link_libraries(charmaps_limits_tests PRIVATE test_support GTest::gtest_main)
+target_link_libraries(charmaps_limits_tests PRIVATE test_support test_main)
 if(TARGET failing_calls)
   target_compile_definitions(charmaps_limits_tests PRIVATE
                              FAILING_CALLS_LIBRARY="$<TARGET_FILE:failing_calls>")

@@ -20,36 +20,76 @@
 
 namespace {
 
-// The test is built for the program's own target and by the program's own
-// compiler: the instruction set names the end-branch marker and the stack
-// pointer, and the compiler chooses how a probe touches the page the stack
-// pointer has just moved onto. One form ors zero into the word at the stack
+// The test is built for the program's own target, whose instruction set
+// names the entry marks of control-flow protection and the form of a stack
+// probe, and whose C library names the dynamic loader. A null pattern is a
+// protection that cannot be seen in the code of that target; the reason
+// beside it is the skip message.
+//
+// The compiler chooses how a probe touches the page the stack pointer has
+// just moved onto. On x86 one form ors zero into the word at the stack
 // pointer; the other stores zero there straight after the move by a whole
 // page, which is what tells it from an ordinary store of a zero.
 #if defined(__x86_64__)
+constexpr const char* loader = "ld-linux-x86-64.so.2";
 constexpr const char* end_branch = "endbr64";
 #if defined(__clang__)
 constexpr const char* stack_probe = R"(sub\s+\$0x1000,%rsp\n\s*[0-9a-f]+:\s+movq\s+\$0x0,\(%rsp\))";
 #else
 constexpr const char* stack_probe = R"(or[lq]?\s+\$0x0,\(%rsp\))";
 #endif
+constexpr const char* unseen_end_branch = "";
+constexpr const char* unseen_stack_probe = "";
 #elif defined(__i386__)
+constexpr const char* loader = "ld-linux.so.2";
 constexpr const char* end_branch = "endbr32";
 #if defined(__clang__)
 constexpr const char* stack_probe = R"(sub\s+\$0x1000,%esp\n\s*[0-9a-f]+:\s+movl\s+\$0x0,\(%esp\))";
 #else
 constexpr const char* stack_probe = R"(orl?\s+\$0x0,\(%esp\))";
 #endif
+constexpr const char* unseen_end_branch = "";
+constexpr const char* unseen_stack_probe = "";
+#elif defined(__aarch64__)
+constexpr const char* loader = "ld-linux-aarch64.so.1";
+// Branch protection signs the return address at the entry of every
+// function that saves it, and that instruction is a branch-target mark as
+// well; a function that saves none starts with the mark itself.
+constexpr const char* end_branch = R"(paciasp|bti\s+c)";
+constexpr const char* unseen_end_branch = "";
+constexpr const char* stack_probe = nullptr;
+constexpr const char* unseen_stack_probe =
+    "arm64 code shows no stack-clash probes to check: gcc probes there only frames beyond "
+    "its 64 KiB guard, which the program does not have, and clang 14 has no probes for arm64";
+#elif defined(__s390x__)
+constexpr const char* loader = "ld64.so.1";
+constexpr const char* end_branch = nullptr;
+constexpr const char* unseen_end_branch =
+    "s390x has no control-flow protection instructions to check";
+// Each page of a large frame is touched with a compare (or a store) of a
+// register against the new stack pointer.
+constexpr const char* stack_probe = R"((cg|stg)\s+%r0,[0-9]+\(%r15\))";
+constexpr const char* unseen_stack_probe = "";
 #else
-#error "the hardening checks know the code of x86 targets only"
+constexpr const char* loader = nullptr;
+constexpr const char* end_branch = nullptr;
+constexpr const char* unseen_end_branch =
+    "the control-flow protection of this target is not known to the test";
+constexpr const char* stack_probe = nullptr;
+constexpr const char* unseen_stack_probe =
+    "the stack probes of this target are not known to the test";
 #endif
+
+// The target's readelf and objdump, for a cross build.
+std::string binutils_tool(const char* name) { return std::string(TEST_BINUTILS_PREFIX) + name; }
 
 // Runs a binutils tool on the production binary; empty when the tool is
 // missing, so that the caller can skip.
 std::optional<std::string> inspect_binary(const std::vector<std::string>& tool_arguments)
 {
     std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$@\"", "sh"};
-    argv.insert(argv.end(), tool_arguments.begin(), tool_arguments.end());
+    argv.push_back(binutils_tool(tool_arguments.front().c_str()));
+    argv.insert(argv.end(), tool_arguments.begin() + 1, tool_arguments.end());
     argv.emplace_back(locale_binary());
     run_options options;
     options.env = {"PATH=/usr/bin:/bin", "LC_ALL=C"};
@@ -71,7 +111,8 @@ bool is_allowed_dependency(const std::string& library)
 {
     // The dynamic loader belongs to the C library too (a linked-in C++
     // runtime reaches it for thread-local storage).
-    if (library == "libc.so.6" || library.rfind("ld-linux", 0) == 0)
+    if (library == "libc.so.6"
+        || (loader != nullptr ? library == loader : library.rfind("ld", 0) == 0))
         return true;
 #if !TEST_BUILD_STATIC_CXX_RUNTIME
     // libstdc++ needs the maths library itself, and the compiler driver
@@ -154,14 +195,31 @@ TEST(binary_hardening, control_flow_and_stack_clash_protection_in_the_code)
     if (!main_code || !all_code)
         GTEST_SKIP() << "objdump is not installed";
     // Indirect-branch tracking marks every function that may be reached
-    // indirectly with an end-branch instruction at its entry.
-    std::regex entry(R"(<main>:\n\s*[0-9a-f]+:\s*(\S+))");
+    // indirectly at its entry.
+    std::regex entry(R"(<main>:\n\s*[0-9a-f]+:\s*(\S+(\s+c\b)?))");
     std::smatch first;
     ASSERT_TRUE(std::regex_search(*main_code, first, entry)) << *main_code;
-    EXPECT_EQ(first[1].str(), end_branch) << *main_code;
+    std::vector<std::string> unseen;
+    if (end_branch != nullptr)
+        EXPECT_TRUE(std::regex_match(first[1].str(), std::regex(end_branch))) << *main_code;
+    else
+        unseen.emplace_back(unseen_end_branch);
+#if defined(__aarch64__)
+    // A signed return address is checked before it is used.
+    EXPECT_TRUE(contains(*all_code, R"(\b(autiasp|retaa)\b)")) << "no return address checks";
+#endif
     // Frames larger than a page (the charmap path and line buffers) are
     // probed page by page, so that they cannot jump over the guard page.
-    EXPECT_TRUE(contains(*all_code, stack_probe)) << "no stack probes";
+    if (stack_probe != nullptr)
+        EXPECT_TRUE(contains(*all_code, stack_probe)) << "no stack probes";
+    else
+        unseen.emplace_back(unseen_stack_probe);
+    if (!unseen.empty()) {
+        std::string reasons;
+        for (const std::string& reason : unseen)
+            reasons += (reasons.empty() ? "" : "; ") + reason;
+        GTEST_SKIP() << reasons;
+    }
 }
 
 }  // namespace

@@ -162,11 +162,14 @@ std::string expected_output(const keyword_row& row, bool with_category, bool wit
         }
         return out + "\n";
     }
-    case printed_as::integer:
-        return out + prefix
-               + std::to_string(
-                   static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(fetch(0))))
-               + "\n";
+    case printed_as::integer: {
+        // The word fills the first four bytes of the pointer's storage,
+        // whichever half of the pointer's value that is.
+        const char* value = fetch(0);
+        std::int32_t number = 0;
+        std::memcpy(&number, &value, sizeof number);
+        return out + prefix + std::to_string(number) + "\n";
+    }
     case printed_as::packed_strings: {
         out += prefix;
         const char* value = fetch(0);
@@ -298,6 +301,11 @@ INSTANTIATE_TEST_SUITE_P(
         value_case{"tst_AA", {"-k", "height", "width"}, "height=297\nwidth=210\n"},
         value_case{"tst_AA", {"-k", "week-1stday"}, "week-1stday=19971130\n"},
         value_case{"tst_AA", {"-k", "ctype-mb-cur-max"}, "ctype-mb-cur-max=1\n"},
+        // the wide forms of mon_decimal_point "," and mon_thousands_sep "."
+        value_case{"tst_AA",
+                   {"-k", "monetary-decimal-point-wc", "monetary-thousands-sep-wc"},
+                   "monetary-decimal-point-wc=44\nmonetary-thousands-sep-wc=46\n"},
+        value_case{"tst_AA", {"numeric-decimal-point-wc"}, "44\n"},
         value_case{"tst_AA", {"-k", "time-era-num-entries"}, "time-era-num-entries=2\n"},
         // packed strings: each quoted on its own with -k
         value_case{"tst_AA",

@@ -294,7 +294,8 @@ std::string localedef_into(const std::string& root, const std::string& name,
     make_dirs(root + "/usr/lib/locale");
     std::vector<std::string> argv{"/bin/sh",
                                   "-c",
-                                  "exec localedef --prefix=\"$1\" " + extra
+                                  "exec localedef --prefix=\"$1\" "
+                                      + std::string(localedef_byte_order()) + " " + extra
                                       + " -i \"$2\" -f \"$3\" \"$4\"",
                                   "sh",
                                   root,

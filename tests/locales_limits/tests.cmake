@@ -7,7 +7,7 @@
 if(NOT LOCALE_INSTRUMENTED)
   add_executable(locales_limits_tests ${CMAKE_CURRENT_LIST_DIR}/listing_failures_test.cpp
                                      ${CMAKE_CURRENT_LIST_DIR}/refused_descriptors_test.cpp)
-  target_link_libraries(locales_limits_tests PRIVATE test_support GTest::gtest_main)
+  target_link_libraries(locales_limits_tests PRIVATE test_support test_main)
   target_compile_definitions(locales_limits_tests PRIVATE
                              FAILING_CALLS_LIBRARY="$<TARGET_FILE:failing_calls>")
   add_dependencies(locales_limits_tests failing_calls)

@@ -32,8 +32,9 @@ protected:
         run_options quiet;
         quiet.env = {"PATH=/usr/bin:/bin", "LC_ALL=C"};
         run_program({"/bin/sh", "-c",
-                     "localedef --prefix=\"$1\" -i \"$2\" -f \"$3\" tst_ARC.TEST-8", "sh",
-                     root_->path(), source, charmap},
+                     std::string("localedef ") + localedef_byte_order()
+                         + " --prefix=\"$1\" -i \"$2\" -f \"$3\" tst_ARC.TEST-8",
+                     "sh", root_->path(), source, charmap},
                     quiet);
         write_file(*root_ / "usr/share/locale/locale.alias",
                    "# aliases\narchived tst_ARC.test8\ndirectory tst_DIR.TEST-8\nnowhere xx_XX\n"

@@ -5,7 +5,7 @@ if(NOT LOCALE_INSTRUMENTED)
   find_program(VALGRIND valgrind)
   if(VALGRIND)
     add_executable(memcheck_tests ${CMAKE_CURRENT_LIST_DIR}/memcheck_test.cpp)
-    target_link_libraries(memcheck_tests PRIVATE test_support GTest::gtest_main)
+    target_link_libraries(memcheck_tests PRIVATE test_support test_main)
     target_compile_definitions(memcheck_tests PRIVATE
         VALGRIND_PROGRAM="${VALGRIND}"
         VALGRIND_SUPPRESSIONS="${CMAKE_CURRENT_LIST_DIR}/valgrind.supp")

@@ -9,6 +9,8 @@
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
+const char* localedef_byte_order() { return TEST_LOCALEDEF_BYTE_ORDER; }
+
 std::string fixture_path(const std::string& relative)
 {
     return std::string(TEST_FIXTURES_DIR) + "/" + relative;
@@ -21,7 +23,8 @@ std::string compile_locale(const std::string& source, const std::string& charmap
     std::filesystem::create_directories(output_dir);
     std::vector<std::string> argv{"/bin/sh",
                                   "-c",
-                                  "exec localedef " + extra_args + " -i \"$1\" -f \"$2\" \"$3\"",
+                                  "exec localedef " + std::string(localedef_byte_order()) + " "
+                                      + extra_args + " -i \"$1\" -f \"$2\" \"$3\"",
                                   "sh",
                                   source,
                                   charmap,

@@ -5,6 +5,10 @@
 
 #include <string>
 
+// localedef's option for compiled files in the byte order of the machine the
+// tests are built for, which need not be the one localedef runs on.
+const char* localedef_byte_order();
+
 // The committed locale sources and character map.
 std::string fixture_path(const std::string& relative);
 

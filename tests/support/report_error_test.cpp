@@ -53,6 +53,9 @@ const std::string& utf8_locale_dir()
     return dir->path();
 }
 
+// Every test sets the user's locale itself: the caller's LANG may name a
+// locale that cannot be loaded here, such as the build machine's own on an
+// emulated machine of the other byte order, and that failure is reported.
 class report_error_test : public testing::Test {
 protected:
     void SetUp() override { setlocale(LC_CTYPE, "C"); }
@@ -63,6 +66,7 @@ protected:
 
 TEST_F(report_error_test, writes_one_line_with_prefix_message_and_description)
 {
+    user_environment user("", "C");
     testing::internal::CaptureStderr();
     report_error(0, ENOENT, "cannot read %s `%s'", "directory", "/x/y");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -72,6 +76,7 @@ TEST_F(report_error_test, writes_one_line_with_prefix_message_and_description)
 
 TEST_F(report_error_test, without_error_number_has_no_description)
 {
+    user_environment user("", "C");
     testing::internal::CaptureStderr();
     report_error(0, 0, "%d%%", 42);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), program() + ": [error] 42%\n");
@@ -79,6 +84,7 @@ TEST_F(report_error_test, without_error_number_has_no_description)
 
 TEST_F(report_error_test, nonzero_status_ends_the_program_with_it)
 {
+    user_environment user("", "C");
     EXPECT_EXIT(report_error(1, EACCES, "cannot read %s", "it"), testing::ExitedWithCode(1),
                 "^[^\n]*: \\[error\\] cannot read it: Permission denied\n$");
     EXPECT_EXIT(report_error(3, 0, "plain"), testing::ExitedWithCode(3), "\\[error\\] plain\n$");
@@ -93,6 +99,21 @@ TEST_F(report_error_test, formats_in_the_user_character_locale_and_restores_the_
     testing::internal::CaptureStderr();
     report_error(0, 0, "caf%lc", static_cast<wint_t>(0xe9));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), program() + ": [error] caf\xc3\xa9\n");
+    EXPECT_STREQ(setlocale(LC_CTYPE, nullptr), "C");
+}
+
+// A character set other than UTF-8 is converted to by the C library's
+// loadable code-set converter, which has to be there for the target.
+TEST_F(report_error_test, formats_in_a_user_character_set_that_needs_a_converter)
+{
+    temp_dir dir;
+    ASSERT_EQ(compile_locale(fixture_path("locales/tst_AA"), "KOI8-R", dir.path(), "tst_AA.KOI8-R"),
+              "");
+    user_environment user(dir.path(), "tst_AA.KOI8-R");
+    testing::internal::CaptureStderr();
+    // CYRILLIC CAPITAL LETTER ZHE is the byte 0xf6 in KOI8-R.
+    report_error(0, 0, "%lc", static_cast<wint_t>(0x416));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), program() + ": [error] \xf6\n");
     EXPECT_STREQ(setlocale(LC_CTYPE, nullptr), "C");
 }
 

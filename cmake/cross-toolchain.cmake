@@ -1,0 +1,50 @@
+# SPDX-License-Identifier: MIT
+# Common part of the toolchain files for other Linux targets, built on a
+# 64-bit x86 machine and tested there under user-mode qemu. The including
+# file sets locale_target_processor (CMAKE_SYSTEM_PROCESSOR's value),
+# locale_target_triple and locale_qemu_name.
+#
+# The compiler is clang, for its --target: a cross g++ would do, but
+# Debian's cross g++ packages cannot be installed beside g++-multilib, which
+# the i386 build needs. The C library, the C++ runtime and the binutils for
+# the target come from Debian's arch:all cross packages (under
+# /usr/<triple>); the test programs run on the target's own C library
+# (multiarch libc6:<arch> and libstdc++6:<arch>), which installs the
+# target's dynamic loader where the binaries ask for it, so qemu needs no
+# library prefix, and which brings the code-set converters that the cross
+# packages lack. scripts/install-deps.sh installs all of it.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR ${locale_target_processor})
+
+set(LOCALE_CROSS_CC clang CACHE STRING "C compiler for the cross build (takes --target)")
+set(LOCALE_CROSS_CXX clang++ CACHE STRING "C++ compiler for the cross build (takes --target)")
+set(CMAKE_C_COMPILER ${LOCALE_CROSS_CC})
+set(CMAKE_CXX_COMPILER ${LOCALE_CROSS_CXX})
+set(CMAKE_C_COMPILER_TARGET ${locale_target_triple})
+set(CMAKE_CXX_COMPILER_TARGET ${locale_target_triple})
+
+# The target's libraries and packages only: the host's GoogleTest is of the
+# wrong machine, so the tests build the framework from its sources.
+set(CMAKE_FIND_ROOT_PATH /usr/${locale_target_triple})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# The binutils of the target, for the tests that read the built binary.
+set(LOCALE_TEST_BINUTILS_PREFIX "${locale_target_triple}-" CACHE STRING
+    "Prefix of the readelf and objdump that read the target's binaries")
+
+# clang's driver links the math library into every C++ program; the
+# program uses none of it and is to need the C library alone.
+set(CMAKE_EXE_LINKER_FLAGS_INIT -Wl,--as-needed)
+
+# Test programs, test discovery and the completion generator run the
+# target's binaries through this emulator; the binaries that the tests start
+# themselves reach it through the kernel's binfmt_misc registration
+# (scripts/register-binfmt.sh). The variable tells the tests that they run
+# emulated, so that they skip what the emulator cannot do
+# (tests/support/emulation_limits.cpp).
+find_program(LOCALE_QEMU ${locale_qemu_name} qemu-${locale_target_processor}
+             PATHS /usr/bin NO_CACHE REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR env LOCALE_TEST_EMULATOR=${LOCALE_QEMU} ${LOCALE_QEMU})

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: MIT
+#include "support/emulation_limits.h"
+
+#include <cstdlib>
+#include <fnmatch.h>
+#include <string>
+
+namespace {
+
+struct emulation_limit {
+    const char* tests;  // a pattern of suite.name, as fnmatch reads it
+    const char* reason;
+};
+
+// Everything the emulator cannot do for a test, in one list.
+constexpr emulation_limit limits[] = {
+    // The emulator starts threads of its own in every process, and they
+    // count against the limit of processes, so a limit that leaves room
+    // for a few children leaves none.
+    {"charmap_limits.room_for_one_child_lists_every_name",
+     "the emulator's threads count against the limit of processes"},
+    {"charmap_limits.room_for_no_child_reports_the_headers_it_could_not_read_within_seconds",
+     "the emulator's threads count against the limit of processes"},
+    {"charmap_limits.passing_shortage_of_processes_costs_no_name",
+     "the emulator's threads count against the limit of processes"},
+    // The emulator reserves its code buffer and the emulated machine's
+    // memory in the same address space, more than the limits leave.
+    {"charmap_limits.address_space_the_listing_alone_fits_in_gives_the_same_listing_to_workers",
+     "the emulator needs more address space than the limit allows"},
+    {"charmap_limits.plain_charmap_larger_than_the_address_space_is_read",
+     "the emulator needs more address space than the limit allows"},
+    {"listing_failures.archive_larger_than_the_address_space_is_not_passed_over",
+     "the emulator needs more address space than the limit allows"},
+    // The emulator makes the spawning child a copy rather than a process
+    // sharing the parent's memory, so posix_spawn returns before the exec:
+    // it cannot report a program that is missing, and the child still
+    // holds the parent's close-on-exec descriptors when it is looked at.
+    {"charmap_file.missing_gzip_on_path_falls_back_to_bz2_and_leaks_nothing",
+     "posix_spawn reports success for a missing program"},
+    {"charmap_file.decompressor_holds_no_other_charmaps_descriptors",
+     "posix_spawn returns before the child has run its exec"},
+    // valgrind has no tool for an emulated machine's code.
+    {"memcheck.*", "valgrind cannot run the target's binaries"},
+};
+
+}  // namespace
+
+bool running_under_emulator()
+{
+    const char* emulator = std::getenv("LOCALE_TEST_EMULATOR");
+    return emulator != nullptr && *emulator != '\0';
+}
+
+void emulation_limits::OnTestStart(const testing::TestInfo& test)
+{
+    if (!running_under_emulator())
+        return;
+    std::string name = std::string(test.test_suite_name()) + "." + test.name();
+    for (const emulation_limit& limit : limits)
+        if (fnmatch(limit.tests, name.c_str(), 0) == 0) {
+            GTEST_SKIP() << "under emulation: " << limit.reason;
+        }
+}
