@@ -31,6 +31,11 @@ constexpr emulation_limit limits[] = {
      "the emulator needs more address space than the limit allows"},
     {"listing_failures.archive_larger_than_the_address_space_is_not_passed_over",
      "the emulator needs more address space than the limit allows"},
+    // The emulator opens files of its own before the program starts, so
+    // a limit that leaves the program no descriptor beyond the standard
+    // three leaves the emulator none to start with.
+    {"refused_descriptors.no_descriptor_to_spare_is_reported_within_seconds",
+     "the emulator needs descriptors of its own before the program starts"},
     // The emulator makes the spawning child a copy rather than a process
     // sharing the parent's memory, so posix_spawn returns before the exec:
     // it cannot report a program that is missing, and the child still
