@@ -115,10 +115,10 @@ bool is_allowed_dependency(const std::string& library)
         || (loader != nullptr ? library == loader : library.rfind("ld", 0) == 0))
         return true;
 #if !TEST_BUILD_STATIC_CXX_RUNTIME
-    // libstdc++ needs the maths library itself, and the compiler driver
-    // names it in every C++ link, so a link that keeps unused libraries
-    // records it.
-    return library == "libstdc++.so.6" || library == "libgcc_s.so.1" || library == "libm.so.6";
+    // The maths library, which the compiler driver names in every C++ link
+    // for the runtime's sake, is the runtime's own dependency: the program
+    // is linked to record only what it uses itself.
+    return library == "libstdc++.so.6" || library == "libgcc_s.so.1";
 #else
     return false;
 #endif
