@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: MIT
 # Common part of the toolchain files for other Linux targets, built on a
 # 64-bit x86 machine and tested there under user-mode qemu. The including
-# file sets locale_target_processor (CMAKE_SYSTEM_PROCESSOR's value),
-# locale_target_triple and locale_qemu_name.
+# file sets locale_target_architecture (the distribution's name for it),
+# locale_target_processor (CMAKE_SYSTEM_PROCESSOR's value) and
+# locale_qemu_name.
 #
 # The compiler is clang, for its --target: a cross g++ would do, but
 # Debian's cross g++ packages cannot be installed beside g++-multilib, which
@@ -15,6 +16,18 @@
 # packages lack. scripts/install-deps.sh installs all of it.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR ${locale_target_processor})
+
+# The target's system type names the compiler's --target, the cross
+# packages' /usr/<type> and the binutils' prefix; it is asked of the
+# package tools, which name the cross packages after it, so that it is
+# written down nowhere else.
+execute_process(COMMAND dpkg-architecture -a ${locale_target_architecture} -q DEB_HOST_GNU_TYPE
+                OUTPUT_VARIABLE locale_target_triple OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE locale_triple_status ERROR_QUIET)
+if(NOT locale_triple_status EQUAL 0 OR locale_target_triple STREQUAL "")
+  message(FATAL_ERROR "dpkg-architecture cannot name the system type of "
+                      "${locale_target_architecture} (install dpkg-dev)")
+endif()
 
 set(LOCALE_CROSS_CC clang CACHE STRING "C compiler for the cross build (takes --target)")
 set(LOCALE_CROSS_CXX clang++ CACHE STRING "C++ compiler for the cross build (takes --target)")

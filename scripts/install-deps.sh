@@ -16,6 +16,7 @@ packages=(
   clang libclang-rt-14-dev  # fuzz targets
   clang-format clang-tidy   # formatting and static analysis checks
   binutils                  # readelf and objdump for the hardening checks
+  dpkg-dev                  # dpkg-architecture names the cross targets' system types
   valgrind                  # memory-checked runs
 )
 
@@ -80,7 +81,7 @@ fi
 cross_packages=(qemu-user-static clang lld)
 libstdcxx_version=$(dpkg-query -W -f='${Version}' libstdc++6)
 for arch in arm64 s390x; do
-  triple=$([ $arch = arm64 ] && echo aarch64-linux-gnu || echo s390x-linux-gnu)
+  triple=$(dpkg-architecture -a "$arch" -q DEB_HOST_GNU_TYPE 2>/dev/null)
   cross_packages+=("binutils-$triple" "libc6-dev-$arch-cross" "libstdc++-12-dev-$arch-cross")
 done
 missing=()
