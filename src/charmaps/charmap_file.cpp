@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/shortage_wait.h"
 #include "support/spawn_attributes.h"
 #include "support/spawn_file_actions.h"
 #include "support/unique_fd.h"
@@ -22,13 +23,10 @@
 // read.
 static charmap_failure failure_for(int error_number)
 {
-    switch (error_number) {
-    case ENOMEM: return charmap_failure::out_of_memory;
-    case EAGAIN:
-    case EMFILE:
-    case ENFILE: return charmap_failure::short_of_resources;
-    default: return charmap_failure::absent;
-    }
+    if (error_number == ENOMEM)
+        return charmap_failure::out_of_memory;
+    return is_shortage(error_number) ? charmap_failure::short_of_resources
+                                     : charmap_failure::absent;
 }
 
 // An empty stream that says what the failed call's error number means.

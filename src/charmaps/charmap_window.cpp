@@ -71,7 +71,7 @@ std::optional<opened_charmap> charmap_window::next()
             end_ = window_end::out_of_memory;
             break;
         }
-        waiting_.charmap_done(stream.failure() != charmap_failure::short_of_resources);
+        waiting_.item_done(stream.failure() != charmap_failure::short_of_resources);
         opened_.push_back(
             opened_charmap{std::exchange(pending_, charmap_queue::none), &job, std::move(stream)});
     }

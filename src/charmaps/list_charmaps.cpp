@@ -13,6 +13,7 @@
 #include "support/alloc.h"
 #include "support/messages.h"
 #include "support/name_set.h"
+#include "support/shortage_wait.h"
 
 // How many charmaps a window opens ahead of the one being read. Starting a
 // decompressor costs far more than scanning a header, and a few started
@@ -65,7 +66,7 @@ static bool report_unread_headers(const std::vector<charmap_job>& jobs)
 {
     // Only refusals of processes and descriptors leave a header unread.
     bool reported = false;
-    for (int reason : {EAGAIN, EMFILE, ENFILE}) {
+    for (int reason : shortage_reasons) {
         std::size_t count = 0;
         for (const charmap_job& job : jobs)
             count += job.unread_error == reason ? 1 : 0;

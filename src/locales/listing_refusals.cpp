@@ -19,8 +19,8 @@ int open_failure(const char* path, int error_number)
 
 void listing_refusals::lost(listing_loss kind, int error_number)
 {
-    for (std::size_t reason = 0; reason < reasons.size(); ++reason) {
-        if (reasons[reason] == error_number)
+    for (std::size_t reason = 0; reason < std::size(shortage_reasons); ++reason) {
+        if (shortage_reasons[reason] == error_number)
             ++lost_[static_cast<std::size_t>(kind)][reason];
     }
 }
@@ -29,11 +29,11 @@ bool listing_refusals::report() const
 {
     bool reported = false;
     for (std::size_t kind = 0; kind < kinds; ++kind) {
-        for (std::size_t reason = 0; reason < reasons.size(); ++reason) {
+        for (std::size_t reason = 0; reason < std::size(shortage_reasons); ++reason) {
             const std::size_t count = lost_[kind][reason];
             if (count == 0)
                 continue;
-            const int error_number = reasons[reason];
+            const int error_number = shortage_reasons[reason];
             // The archive and the directory are one each: their loss is
             // said without a count, though it takes every locale they hold.
             switch (static_cast<listing_loss>(kind)) {

@@ -6,8 +6,8 @@
 #pragma once
 
 #include <array>
-#include <cerrno>
 #include <cstddef>
+#include <iterator>
 
 #include "support/shortage_wait.h"
 
@@ -42,7 +42,6 @@ public:
 
 private:
     static constexpr std::size_t kinds = 4;
-    static constexpr std::array<int, 3> reasons{EAGAIN, EMFILE, ENFILE};
     shortage_wait wait_;
-    std::array<std::array<std::size_t, reasons.size()>, kinds> lost_{};
+    std::array<std::array<std::size_t, std::size(shortage_reasons)>, kinds> lost_{};
 };

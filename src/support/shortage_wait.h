@@ -16,11 +16,17 @@
 #include <cerrno>
 #include <chrono>
 
-// Whether a call failed for want of processes or descriptors, a refusal
-// that may pass, rather than for a reason that waiting does not change.
+// The error numbers of a refusal for want of processes or descriptors,
+// which may pass, unlike a reason that waiting does not change; in the
+// order their losses are reported.
+inline constexpr int shortage_reasons[] = {EAGAIN, EMFILE, ENFILE};
+
 inline bool is_shortage(int error_number)
 {
-    return error_number == EAGAIN || error_number == EMFILE || error_number == ENFILE;
+    for (int reason : shortage_reasons)
+        if (error_number == reason)
+            return true;
+    return false;
 }
 
 class shortage_wait {
@@ -76,11 +82,6 @@ public:
             return error_number;
         }
     }
-
-    // The charmap listing's names for the same: its items are charmaps.
-    static constexpr duration most_per_charmap = most_per_item;
-    static constexpr unsigned pauses_per_charmap() { return pauses_per_item(); }
-    void charmap_done(bool had) { item_done(had); }
 
 private:
     duration next_pause_ = first_pause;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "charmaps_limits/limits_fixture.h"
+#include "support/error_names.h"
 #include "support/shortage_wait.h"
 
 namespace {
@@ -21,23 +22,10 @@ struct call_case {
     int error_number;
 };
 
-std::string error_name(int error_number);
-
 // Names the case in test names and messages, instead of its bytes.
 void PrintTo(const call_case& c, std::ostream* out)
 {
     *out << c.call << " failing with " << error_name(c.error_number);
-}
-
-std::string error_name(int error_number)
-{
-    switch (error_number) {
-    case EAGAIN: return "EAGAIN";
-    case EMFILE: return "EMFILE";
-    case ENFILE: return "ENFILE";
-    case ENOMEM: return "ENOMEM";
-    default: return std::to_string(error_number);
-    }
 }
 
 // How many of the calls were reached and made to fail before a run went
@@ -164,7 +152,7 @@ TEST(failing_calls, compressed_charmap_whose_plain_form_is_refused_is_read_compr
     // Its first open is of the plain form, which does not exist. Refused
     // twice, the retry meets the truth; refused at every attempt, the
     // last one included, the compressed form is still tried after it.
-    const long every_attempt = 1 + shortage_wait::pauses_per_charmap() + 1;
+    const long every_attempt = 1 + shortage_wait::pauses_per_item() + 1;
     for (long count : {2L, every_attempt}) {
         SCOPED_TRACE("plain open refused " + std::to_string(count) + " times");
         run_result result =

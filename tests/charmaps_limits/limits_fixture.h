@@ -82,19 +82,6 @@ struct limits_tree {
     }
 };
 
-// Marks every descriptor of this test process above standard error
-// close-on-exec, so that the listing starts with the three standard ones
-// alone and a descriptor limit leaves it exactly the room the test says
-// (a test runner may hand down a log file or a pipe of its own).
-inline void hand_down_standard_descriptors_only()
-{
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        int fd = std::stoi(entry.path().filename().string());
-        if (fd > 2)
-            fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
-    }
-}
-
 // Makes this test process the reaper of whatever its children leave
 // behind, so that a listing's orphans come to it.
 inline void adopt_orphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }

@@ -15,19 +15,10 @@
 #include <vector>
 
 #include "charmaps_limits/limits_fixture.h"
+#include "support/error_names.h"
 #include "support/shortage_wait.h"
 
 namespace {
-
-const char* error_name(int error_number)
-{
-    switch (error_number) {
-    case EAGAIN: return "EAGAIN";
-    case EMFILE: return "EMFILE";
-    case ENFILE: return "ENFILE";
-    default: return "other";
-    }
-}
 
 // Runs the listing on the tree under root with the shim preloaded and set
 // by `settings` (FAIL_... variables), with `workers` worker processes.
@@ -105,8 +96,7 @@ TEST(waiting, one_charmap_refused_for_good_spends_its_own_share_and_is_reported_
     // last one, after which the other forms are tried: the rest of the
     // listing's budget is left for other charmaps.
     std::error_code ignored;
-    EXPECT_EQ(std::filesystem::file_size(tally, ignored),
-              1 + shortage_wait::pauses_per_charmap() + 1);
+    EXPECT_EQ(std::filesystem::file_size(tally, ignored), 1 + shortage_wait::pauses_per_item() + 1);
 }
 
 // One call refused for good, and what the listing says of it.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "locales_limits/listing_tree.h"
+#include "support/error_names.h"
 
 namespace {
 
@@ -88,16 +89,6 @@ const refusal_case refusal_cases[] = {
 
 // Names the case in messages, instead of its bytes.
 void PrintTo(const refusal_case& c, std::ostream* out) { *out << c.what; }
-
-std::string error_name(int error_number)
-{
-    switch (error_number) {
-    case EAGAIN: return "EAGAIN";
-    case EMFILE: return "EMFILE";
-    case ENFILE: return "ENFILE";
-    default: return std::to_string(error_number);
-    }
-}
 
 run_result run_refused(const listing_tree& tree, const refusal_case& c, int error_number,
                        long count, const std::string& marker)
@@ -269,24 +260,20 @@ TEST(refused_descriptors, lasting_refusal_is_said_after_everything_printed)
 run_result run_limited(const listing_tree& tree, const std::string& nofile, bool verbose,
                        bool stdin_closed)
 {
-    static const char script[] =
-        "my $lowest = shift; opendir(my $fds, '/proc/self/fd') or die $!;"
-        " my @open = grep { /^[0-9]+$/ && $_ >= $lowest && $_ != 1 && $_ != 2 } readdir $fds;"
-        " closedir $fds; POSIX::close($_) for @open; exec { $ARGV[0] } @ARGV; die $!";
-    std::vector<std::string> argv{
-        "/usr/bin/perl",      "-MPOSIX", "-e", script, stdin_closed ? "0" : "3", prlimit_program,
-        "--nofile=" + nofile, "--"};
+    hand_down_standard_descriptors_only();
+    std::vector<std::string> argv{prlimit_program, "--nofile=" + nofile, "--"};
     for (const std::string& word : listing_args(verbose))
         argv.push_back(word);
     run_options options;
     options.env = {"LOCALE_FIXTURE_ROOT=" + tree.root.path()};
+    options.close_stdin = stdin_closed;
     return run_program(argv, options);
 }
 
 TEST(refused_descriptors, one_descriptor_beside_the_standard_three_lists_everything)
 {
-    if (access(prlimit_program, X_OK) != 0 || access("/usr/bin/perl", X_OK) != 0)
-        GTEST_SKIP() << "prlimit and perl are needed";
+    if (access(prlimit_program, X_OK) != 0)
+        GTEST_SKIP() << "prlimit is needed";
     listing_tree tree;
     for (bool verbose : {false, true}) {
         SCOPED_TRACE(verbose ? "-a -v" : "-a");
@@ -299,8 +286,8 @@ TEST(refused_descriptors, one_descriptor_beside_the_standard_three_lists_everyth
 
 TEST(refused_descriptors, no_descriptor_to_spare_is_reported_within_seconds)
 {
-    if (access(prlimit_program, X_OK) != 0 || access("/usr/bin/perl", X_OK) != 0)
-        GTEST_SKIP() << "prlimit and perl are needed";
+    if (access(prlimit_program, X_OK) != 0)
+        GTEST_SKIP() << "prlimit is needed";
     // Standard input is closed, and the program keeps its place taken, so
     // that no file of its own fits under the limit of three: every source
     // is lost, each is said, and the waiting is bounded for the whole run.

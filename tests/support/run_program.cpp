@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -39,7 +40,10 @@ run_result run_program(const std::vector<std::string>& argv, const run_options& 
 
     posix_spawn_file_actions_t actions;
     check(posix_spawn_file_actions_init(&actions), "file actions");
-    posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
+    if (options.close_stdin)
+        posix_spawn_file_actions_addclose(&actions, 0);
+    else
+        posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
     if (options.close_stdout)
         posix_spawn_file_actions_addclose(&actions, 1);
     else if (options.stdout_path)
@@ -173,4 +177,13 @@ run_result run_fixture(const std::string& root, const std::vector<std::string>& 
     run_options options;
     options.env = std::move(env);
     return run_program(argv, options);
+}
+
+void hand_down_standard_descriptors_only()
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        int fd = std::stoi(entry.path().filename().string());
+        if (fd > 2)
+            fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
+    }
 }

@@ -13,6 +13,8 @@ struct run_options {
     // case sets, so the machine's own locale variables cannot leak in.
     std::vector<std::string> env;
     std::string stdin_data;
+    // Standard input closed instead of a pipe of stdin_data.
+    bool close_stdin = false;
     // Standard output redirected to this file instead of captured.
     std::optional<std::string> stdout_path;
     bool close_stdout = false;
@@ -28,6 +30,12 @@ struct run_result {
 };
 
 run_result run_program(const std::vector<std::string>& argv, const run_options& options = {});
+
+// Marks every descriptor of this test process above standard error
+// close-on-exec, so that the programs it runs start with the three standard
+// ones alone and a descriptor limit leaves them exactly the room the test
+// says (a test runner may hand down a log file or a pipe of its own).
+void hand_down_standard_descriptors_only();
 
 // Renders a result so that a failing assertion explains itself.
 std::ostream& operator<<(std::ostream& stream, const run_result& result);
