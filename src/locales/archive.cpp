@@ -6,17 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <optional>
-#include <sys/stat.h>
 
 #include "locales/category_summaries.h"
 #include "support/alloc.h"
 #include "support/heap_block.h"
-#include "support/memory_mapping.h"
 #include "support/option_flags.h"
-#include "support/unique_fd.h"
 
 namespace {
 
@@ -197,34 +193,19 @@ int collect_archive_locales(byte_view archive, const char* archive_path, name_se
 int list_archive_locales(const char* archive_path, name_set& set, const char* separator_line,
                          listing_refusals& refusals)
 {
-    // The descriptor is closed as soon as the file is mapped, so that the
-    // listing holds at most one of its own at a time.
-    std::optional<memory_mapping> mapping;
-    const int error_number = refusals.retry([&]() -> int {
-        unique_fd fd(open(archive_path, O_RDONLY | O_CLOEXEC));
-        if (!fd)
-            return open_failure(archive_path, errno);
-        struct stat status;
-        if (fstat(fd.get(), &status) != 0)
-            return errno;
-        // The header test is made on the full size, before anything is
-        // mapped; a file too short for it is had, and holds nothing.
-        if (status.st_size < static_cast<off_t>(header_size))
-            return 0;
-        mapping = memory_mapping::map_file(fd.get(), status.st_size);
-        return mapping ? 0 : errno;
-    });
     // A missing or unreadable archive contributes nothing, but one that
     // could not be had for want of descriptors or of memory (a large archive
     // under an address-space limit) is not absent: passing over it would
     // drop every locale it holds, and the aliases that name them, with the
-    // status of a complete listing.
-    if (is_shortage(error_number)) {
-        refusals.lost(listing_loss::archive, error_number);
+    // status of a complete listing. One too short for the header holds
+    // nothing.
+    listing_file archive =
+        map_listing_file(archive_path, static_cast<off_t>(header_size), refusals);
+    if (archive.refused != 0) {
+        refusals.lost(listing_loss::archive, archive.refused);
         return 0;
     }
-    exit_if_out_of_memory(error_number);
-    if (!mapping)
+    if (!archive.mapping)
         return 0;
-    return collect_archive_locales(mapping->view(), archive_path, set, separator_line);
+    return collect_archive_locales(archive.mapping->view(), archive_path, set, separator_line);
 }

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "locales/listing_refusals.h"
 
+#include <cerrno>
 #include <error.h>
+#include <fcntl.h>
 #include <libintl.h>
 #include <sys/stat.h>
 
+#include "support/alloc.h"
 #include "support/messages.h"
+#include "support/unique_fd.h"
 
 int open_failure(const char* path, int error_number)
 {
@@ -61,4 +65,32 @@ bool listing_refusals::report() const
         }
     }
     return reported;
+}
+
+listing_file map_listing_file(const char* path, off_t least, listing_refusals& refusals)
+{
+    listing_file file;
+    const int error_number = refusals.retry([&]() -> int {
+        file.opened = false;
+        file.mapping.reset();
+        unique_fd fd(open(path, O_RDONLY | O_CLOEXEC));
+        if (!fd)
+            return open_failure(path, errno);
+        file.opened = true;
+        struct stat status;
+        if (fstat(fd.get(), &status) != 0)
+            return errno;
+        // The size test is made on the full size, before anything is
+        // mapped; a file too short for it, or empty, is had and holds
+        // nothing.
+        if (status.st_size < least || status.st_size <= 0)
+            return 0;
+        file.mapping = memory_mapping::map_file(fd.get(), status.st_size);
+        return file.mapping ? 0 : errno;
+    });
+    if (is_shortage(error_number))
+        file.refused = error_number;
+    else
+        exit_if_out_of_memory(error_number);
+    return file;
 }

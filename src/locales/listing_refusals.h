@@ -8,7 +8,10 @@
 #include <array>
 #include <cstddef>
 #include <iterator>
+#include <optional>
+#include <sys/types.h>
 
+#include "support/memory_mapping.h"
 #include "support/shortage_wait.h"
 
 // What a lasting refusal can cost the listing, in the order the listing
@@ -45,3 +48,19 @@ private:
     shortage_wait wait_;
     std::array<std::array<std::size_t, std::size(shortage_reasons)>, kinds> lost_{};
 };
+
+// A file of the listing's, as map_listing_file found it.
+struct listing_file {
+    bool opened = false;                    // it could be opened
+    std::optional<memory_mapping> mapping;  // its whole data, when it could be mapped
+    int refused = 0;                        // the error number of a refusal that lasted, or 0
+};
+
+// Opens the file at path and maps the whole of it when it holds at least
+// `least` bytes, closing the descriptor once it is mapped, so that the
+// listing holds at most one descriptor of its own at a time. A refusal of
+// the descriptor is waited out through `refusals`. A file that cannot be
+// opened, examined or mapped gives nothing, unless that was for want of
+// memory: a source missing for that reason would pass for an absent one,
+// so that ends the program instead.
+listing_file map_listing_file(const char* path, off_t least, listing_refusals& refusals);

@@ -4,17 +4,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
 
 #include "locales/category_summaries.h"
 #include "support/alloc.h"
-#include "support/memory_mapping.h"
 #include "support/option_flags.h"
 #include "support/scandir_list.h"
-#include "support/unique_fd.h"
 
 // scandir gives its filter no context, so the directory being scanned is
 // handed over here, set for the duration of one scan only; the filter
@@ -56,45 +53,6 @@ std::string entry_path(const char* directory, const char* name, const char* tail
     return path;
 }
 
-// A category file of a locale directory, as map_category_file found it.
-struct category_file {
-    bool opened = false;                    // it could be opened
-    std::optional<memory_mapping> mapping;  // its whole data, when it could be mapped
-    int refused = 0;                        // the error number of a refusal that lasted, or 0
-};
-
-// Opens the category file at path and maps the whole of it, closing the
-// descriptor once it is mapped, so that a block holds at most one
-// descriptor at a time. A refusal of the descriptor is waited out. A file
-// that cannot be opened, examined or mapped (one of size 0, say) gives
-// nothing, unless that was for want of memory: a block whose lines are
-// missing would pass for a locale without those fields, so that ends the
-// program instead.
-category_file map_category_file(const std::string& path, listing_refusals& refusals)
-{
-    category_file file;
-    const int error_number = refusals.retry([&]() -> int {
-        file.opened = false;
-        file.mapping.reset();
-        unique_fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-        if (!fd)
-            return open_failure(path.c_str(), errno);
-        file.opened = true;
-        struct stat status;
-        if (fstat(fd.get(), &status) != 0)
-            return errno;
-        if (status.st_size <= 0)
-            return 0;
-        file.mapping = memory_mapping::map_file(fd.get(), status.st_size);
-        return file.mapping ? 0 : errno;
-    });
-    if (is_shortage(error_number))
-        file.refused = error_number;
-    else
-        exit_if_out_of_memory(error_number);
-    return file;
-}
-
 // Prints the summaries of the locale directory whose LC_IDENTIFICATION is
 // at path; path ends in the locale's name at name_end. Answers the error
 // number of a refusal that lasted and left lines out, or 0.
@@ -102,7 +60,7 @@ int print_directory_summaries(std::string& path, std::size_t name_end, listing_r
 {
     int refused = 0;
     {
-        category_file identification = map_category_file(path, refusals);
+        listing_file identification = map_listing_file(path.c_str(), 1, refusals);
         refused = identification.refused;
         if (identification.mapping)
             print_identification_summary(identification.mapping->view());
@@ -111,7 +69,7 @@ int print_directory_summaries(std::string& path, std::size_t name_end, listing_r
             return refused;
     }
     path.replace(name_end, std::string::npos, "/LC_CTYPE");
-    category_file ctype = map_category_file(path, refusals);
+    listing_file ctype = map_listing_file(path.c_str(), 1, refusals);
     if (ctype.mapping)
         print_codeset_summary(ctype.mapping->view());
     return refused != 0 ? refused : ctype.refused;
