@@ -174,8 +174,7 @@ TEST(failing_calls, compressed_charmap_whose_plain_form_is_refused_is_read_compr
 // Runs the listing on the tree under root with the shim preloaded and set
 // by `settings`, PATH searched first in `programs` when it is given.
 run_result run_with_shim(const std::string& root, const char* workers,
-                         const std::vector<std::string>& settings,
-                         const std::string& programs = "")
+                         const std::vector<std::string>& settings, const std::string& programs = "")
 {
     run_options options;
     options.env = {programs.empty() ? machine_path : "PATH=" + programs + ":/usr/bin:/bin",
