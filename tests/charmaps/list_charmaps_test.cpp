@@ -330,6 +330,33 @@ TEST(list_charmaps, same_output_in_workers_or_alone_with_and_without_reading_ahe
     }
 }
 
+TEST(list_charmaps, header_names_that_overflow_the_workers_rooms_are_each_listed_whole_once)
+{
+    // Each first name fits a worker's room for names, but together they
+    // fill every room many times over: what the workers could not keep is
+    // read again by the listing alone.
+    temp_dir root;
+    std::string dir = fixture_charmap_dir(root.path());
+    make_dirs(dir);
+    std::set<std::string> expected;
+    std::vector<std::string> gz;
+    for (int i = 0; i < 60; ++i) {
+        std::string name = "CM-" + std::to_string(i);
+        std::string code_set = "CS-" + std::to_string(i) + "-" + std::string(1000, 'x');
+        write_file(dir + "/" + name, charmap_text({"<code_set_name> " + code_set}));
+        gz.push_back(dir + "/" + name);
+        expected.insert({name, code_set});
+    }
+    compress_files(gz, "gzip");
+    for (const char* workers : {"1", "2", "3"}) {
+        SCOPED_TRACE(std::string("workers ") + workers);
+        run_result result = list_fixture(root.path(), switch_settings({workers, ""}));
+        EXPECT_EQ(result.status, 0) << result;
+        EXPECT_TRUE(result.out == lines(expected)) << "names cut, lost or repeated" << result;
+        EXPECT_EQ(result.err, "") << result;
+    }
+}
+
 // Whether no process of these ids is left, running or unreaped; waits a
 // little for what is being torn down.
 bool all_gone(const std::vector<pid_t>& ids)
