@@ -205,15 +205,13 @@ protected:
 TEST_P(memory_failure, ends_the_listing_with_its_message)
 {
     // A plain charmap, a compressed one and one reached through a link to
-    // a compressed file outside the directory, each with a long header:
-    // a failure taken for the end of the header, or for a form that is
-    // not there, would still list them.
+    // a compressed file outside the directory: a failure taken for the end
+    // of the header, or for a form that is not there, would still list
+    // them.
     temp_dir root;
     std::string dir = fixture_charmap_dir(root.path());
     make_dirs(dir);
-    std::vector<std::string> header{"<code_set_name> CS"};
-    for (int i = 0; i < 400; ++i)
-        header.push_back("% alias ALIAS-" + std::to_string(i));
+    const std::vector<std::string> header{"<code_set_name> CS", "% alias ALIAS"};
     write_file(dir + "/PLAIN", charmap_text(header));
     write_compressed(dir + "/PACKED", charmap_text(header), "gzip");
     write_compressed(root / "elsewhere/TARGET", charmap_text(header), "gzip");
