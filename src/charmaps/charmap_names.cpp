@@ -23,6 +23,10 @@ static bool conversion_out_of_memory(FILE* stream, int result)
     return !ferror(stream) || errno == ENOMEM;
 }
 
+// fgets answers null both at the end of the input and when a read fails;
+// a read that failed for want of memory is not the end of the header.
+static bool read_out_of_memory(FILE* stream) { return ferror(stream) && errno == ENOMEM; }
+
 static void release_names(char** names, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i)
@@ -65,15 +69,25 @@ char** read_charmap_names(FILE* stream)
         // Whatever a format left of the line is read here, so each pass
         // starts at the beginning of a line. A read that fails before the
         // end of the file ends the scan too: retrying it could loop forever.
-        if (fgets(line, sizeof line, stream) == nullptr)
+        if (fgets(line, sizeof line, stream) == nullptr) {
+            if (read_out_of_memory(stream)) {
+                release_names(names, count);
+                return nullptr;
+            }
             break;
+        }
         // Only the header is read: the table after "CHARMAP" is the bulk of
         // the file, and a decompressor's pipe is closed as soon as it comes.
         if (std::strstr(line, "CHARMAP") != nullptr)
             break;
         while (std::strchr(line, '\n') == nullptr) {
-            if (fgets(line, sizeof line, stream) == nullptr)
+            if (fgets(line, sizeof line, stream) == nullptr) {
+                if (read_out_of_memory(stream)) {
+                    release_names(names, count);
+                    return nullptr;
+                }
                 break;
+            }
         }
     }
     if (count == 0)

@@ -81,11 +81,16 @@ const char* charmap_walk_next(charmap_walker& walker)
 
         // The entry type is trusted where it is definite, so that only links
         // and untyped entries cost a stat; stat follows the link, so a link
-        // counts for what it points to.
+        // counts for what it points to. A look that failed for want of
+        // memory must not pass for a link to nothing: nothing has been
+        // started yet, so the listing ends here.
         bool regular;
         if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
             struct stat status;
-            regular = stat(path, &status) == 0 && S_ISREG(status.st_mode);
+            const bool looked = stat(path, &status) == 0;
+            if (!looked && errno == ENOMEM)
+                exit_memory_exhausted();
+            regular = looked && S_ISREG(status.st_mode);
         } else {
             regular = entry->d_type == DT_REG;
         }

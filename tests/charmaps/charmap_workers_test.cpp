@@ -53,4 +53,41 @@ TEST(charmap_workers, a_worker_whose_room_is_full_stops_alone)
     EXPECT_EQ(child_processes(getpid()), std::vector<pid_t>{});
 }
 
+TEST(charmap_workers, names_that_together_overflow_a_room_are_kept_whole_or_left)
+{
+    // Each name fits a worker's room, but together they fill it many times
+    // over: a worker stops at the first that no longer fits, and whatever
+    // it kept before is kept whole.
+    temp_dir dir;
+    const int count = 60;
+    auto code_set = [](int i) { return "CS-" + std::to_string(i) + "-" + std::string(1000, 'x'); };
+    std::vector<std::string> compressed;
+    for (int i = 0; i < count; ++i) {
+        std::string name = "CM-" + std::to_string(i);
+        write_file(dir / name, charmap_text({"<code_set_name> " + code_set(i)}));
+        compressed.push_back(dir / name);
+    }
+    compress_files(compressed, "gzip");
+
+    std::vector<charmap_job> jobs(count);
+    std::vector<charmap_job*> pointers;
+    for (int i = 0; i < count; ++i) {
+        jobs[i].name.reset(strdup(("CM-" + std::to_string(i)).c_str()));
+        pointers.push_back(&jobs[i]);
+    }
+    read_charmaps_in_workers(dir.path().c_str(), pointers, 2, 2);
+
+    int done = 0;
+    for (int i = 0; i < count; ++i) {
+        if (!jobs[i].done)
+            continue;
+        ++done;
+        ASSERT_TRUE(jobs[i].first_name) << i;
+        EXPECT_EQ(jobs[i].first_name.get(), code_set(i)) << i;
+    }
+    EXPECT_GT(done, 0) << "no worker kept anything";
+    EXPECT_LT(done, count) << "the rooms held every name: nothing overflowed";
+    EXPECT_EQ(child_processes(getpid()), std::vector<pid_t>{});
+}
+
 }  // namespace

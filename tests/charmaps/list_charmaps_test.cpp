@@ -95,6 +95,34 @@ TEST(list_charmaps, lists_file_names_and_first_header_names_once_in_byte_order)
     EXPECT_EQ(result.err, "") << result;
 }
 
+TEST(list_charmaps, charmaps_reached_through_links_have_their_header_names_listed)
+{
+    // The files lie outside the directory, so that their header names can
+    // only come through the links; one is two links away.
+    temp_dir root;
+    std::string dir = fixture_charmap_dir(root.path());
+    make_dirs(dir);
+    std::string store = root / "store";
+    write_compressed(store + "/GZ", charmap_text({"<code_set_name> GZ-CS"}), "gzip");
+    write_compressed(store + "/BZ", charmap_text({"% alias BZ-ALIAS"}), "bzip2");
+    write_file(store + "/PLAIN", charmap_text({"<code_set_name> PLAIN-CS"}));
+    write_compressed(store + "/DEEP", charmap_text({"<code_set_name> DEEP-CS"}), "gzip");
+    make_symlink("DEEP.gz", store + "/HOP.gz");
+    make_symlink(store + "/GZ.gz", dir + "/GZ_LINK.gz");
+    make_symlink(store + "/BZ.bz2", dir + "/BZ_LINK.bz2");
+    make_symlink(store + "/PLAIN", dir + "/PLAIN_LINK");
+    make_symlink(store + "/HOP.gz", dir + "/TWO_LINKS.gz");
+    const std::set<std::string> expected{"GZ_LINK",    "GZ-CS",    "BZ_LINK",   "BZ-ALIAS",
+                                         "PLAIN_LINK", "PLAIN-CS", "TWO_LINKS", "DEEP-CS"};
+    for (const char* workers : {"0", "3"}) {
+        run_result result =
+            list_fixture(root.path(), {std::string("LOCALE_TEST_CHARMAP_WORKERS=") + workers});
+        EXPECT_EQ(result.status, 0) << "workers " << workers << result;
+        EXPECT_EQ(result.out, lines(expected)) << "workers " << workers << result;
+        EXPECT_EQ(result.err, "") << "workers " << workers << result;
+    }
+}
+
 TEST(list_charmaps, byte_order_whatever_the_locale_says)
 {
     temp_dir root;
@@ -299,6 +327,33 @@ TEST(list_charmaps, same_output_in_workers_or_alone_with_and_without_reading_ahe
                 EXPECT_EQ(err, first_err) << describe(run);
             }
         }
+    }
+}
+
+TEST(list_charmaps, header_names_that_overflow_the_workers_rooms_are_each_listed_whole_once)
+{
+    // Each first name fits a worker's room for names, but together they
+    // fill every room many times over: what the workers could not keep is
+    // read again by the listing alone.
+    temp_dir root;
+    std::string dir = fixture_charmap_dir(root.path());
+    make_dirs(dir);
+    std::set<std::string> expected;
+    std::vector<std::string> gz;
+    for (int i = 0; i < 60; ++i) {
+        std::string name = "CM-" + std::to_string(i);
+        std::string code_set = "CS-" + std::to_string(i) + "-" + std::string(1000, 'x');
+        write_file(dir + "/" + name, charmap_text({"<code_set_name> " + code_set}));
+        gz.push_back(dir + "/" + name);
+        expected.insert({name, code_set});
+    }
+    compress_files(gz, "gzip");
+    for (const char* workers : {"1", "2", "3"}) {
+        SCOPED_TRACE(std::string("workers ") + workers);
+        run_result result = list_fixture(root.path(), switch_settings({workers, ""}));
+        EXPECT_EQ(result.status, 0) << result;
+        EXPECT_TRUE(result.out == lines(expected)) << "names cut, lost or repeated" << result;
+        EXPECT_EQ(result.err, "") << result;
     }
 }
 

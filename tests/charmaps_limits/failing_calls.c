@@ -38,7 +38,18 @@
    FAIL_ALSO_CALL, FAIL_ALSO_ERRNO and FAIL_ALSO_PATH (optional, a text
    that the path must contain) make every call of a second function fail
    as well, with an error number of its own, for runs in which two calls
-   are refused for different reasons. */
+   are refused for different reasons.
+
+   fdopen and fscanf can be chosen as well: a chosen fscanf fails as one
+   whose read failed does, with the stream's error indicator set.
+
+   Two settings watch the run rather than fail it. FAIL_PAUSES names a
+   file that gets a line for every pause the program asks of nanosleep or
+   clock_nanosleep, with its length in microseconds, so that a test can
+   see how long the pauses were without timing them. FAIL_TO_FIFO, a text
+   that a path must contain, replaces the file that a spawned child is to
+   open on such a path by a FIFO just before the spawn, after whatever
+   look the program took at it, as another process could at that moment. */
 #define _GNU_SOURCE
 /* The build gives everything 64-bit file offsets, under which the headers
    declare open as another name for open64; the shim defines both names
@@ -54,6 +65,7 @@
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 static char call[32];
@@ -69,6 +81,8 @@ static char tally[4096];
 static char also_call[32];
 static int also_errno;
 static char also_path[4096];
+static char pauses[4096];
+static char to_fifo[4096];
 
 __attribute__((constructor)) static void read_settings(void)
 {
@@ -114,6 +128,12 @@ __attribute__((constructor)) static void read_settings(void)
         calls_made = shared;
     else
         fail_at = -1;
+    const char* pause_file = getenv("FAIL_PAUSES");
+    if (pause_file != NULL && strlen(pause_file) < sizeof pauses)
+        strcpy(pauses, pause_file);
+    const char* fifo_path = getenv("FAIL_TO_FIFO");
+    if (fifo_path != NULL && strlen(fifo_path) < sizeof to_fifo)
+        strcpy(to_fifo, fifo_path);
     unsetenv("FAIL_CALL");
     unsetenv("FAIL_AT");
     unsetenv("FAIL_COUNT");
@@ -126,6 +146,8 @@ __attribute__((constructor)) static void read_settings(void)
     unsetenv("FAIL_ALSO_CALL");
     unsetenv("FAIL_ALSO_ERRNO");
     unsetenv("FAIL_ALSO_PATH");
+    unsetenv("FAIL_PAUSES");
+    unsetenv("FAIL_TO_FIFO");
     unsetenv("LD_PRELOAD");
 }
 
@@ -336,11 +358,45 @@ static struct {
     int error_number;
 } failing_opens[tracked_actions];
 
+/* The sets of file actions whose open is of a file that FAIL_TO_FIFO aims
+   at, with its path, until they are destroyed. */
+static struct {
+    const posix_spawn_file_actions_t* actions;
+    char path[4096];
+} fifo_opens[tracked_actions];
+
 static void forget_actions(const posix_spawn_file_actions_t* actions)
 {
-    for (int i = 0; i < tracked_actions; ++i)
+    for (int i = 0; i < tracked_actions; ++i) {
         if (failing_opens[i].actions == actions)
             failing_opens[i].actions = NULL;
+        if (fifo_opens[i].actions == actions)
+            fifo_opens[i].actions = NULL;
+    }
+}
+
+static void note_fifo_open(const posix_spawn_file_actions_t* actions, const char* path)
+{
+    if (to_fifo[0] == '\0' || strstr(path, to_fifo) == NULL || strlen(path) >= sizeof to_fifo)
+        return;
+    for (int i = 0; i < tracked_actions; ++i)
+        if (fifo_opens[i].actions == NULL) {
+            fifo_opens[i].actions = actions;
+            strcpy(fifo_opens[i].path, path);
+            return;
+        }
+}
+
+/* Puts a FIFO in place of the file that the child of these actions is to
+   open, if FAIL_TO_FIFO aims at it. */
+static void swap_for_fifo(const posix_spawn_file_actions_t* actions)
+{
+    for (int i = 0; i < tracked_actions; ++i)
+        if (actions != NULL && fifo_opens[i].actions == actions) {
+            if (unlink(fifo_opens[i].path) != 0 || mkfifo(fifo_opens[i].path, 0600) != 0)
+                abort(); /* the test would pass for nothing */
+            fifo_opens[i].actions = NULL;
+        }
 }
 
 static int open_failure_of(const posix_spawn_file_actions_t* actions)
@@ -380,6 +436,7 @@ int posix_spawn_file_actions_addopen(posix_spawn_file_actions_t* actions, int fd
                 break;
             }
     }
+    note_fifo_open(actions, path);
     int (*real)(posix_spawn_file_actions_t*, int, const char*, int, mode_t) =
         next_definition("posix_spawn_file_actions_addopen");
     return real(actions, fd, path, flags, mode);
@@ -404,6 +461,7 @@ int posix_spawnp(pid_t* pid, const char* file, const posix_spawn_file_actions_t*
     int also = also_fails("posix_spawnp", NULL);
     if (also != 0)
         return also;
+    swap_for_fifo(actions);
     int (*real)(pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*,
                 char* const[], char* const[]) = next_definition("posix_spawnp");
     return real(pid, file, actions, attributes, argv, envp);
@@ -604,4 +662,78 @@ char* __fgets_unlocked_chk(char* buffer, size_t room, int size, FILE* stream)
         return NULL;
     char* (*real)(char*, size_t, int, FILE*) = next_definition("__fgets_unlocked_chk");
     return real(buffer, room, size, stream);
+}
+
+/* fdopen fails on the descriptors that FAIL_PATH selects, as fstat does:
+   all of them when it is unset. */
+FILE* fdopen(int fd, const char* mode)
+{
+    if (should_fail_for("fdopen", fd_selected(fd))) {
+        errno = fail_errno;
+        return NULL;
+    }
+    FILE* (*real)(int, const char*) = next_definition("fdopen");
+    return real(fd, mode);
+}
+
+/* fscanf under each of the names that the headers may give it, each passed
+   on to the matching form that takes a va_list. The headers may already
+   name fscanf itself after one of the others, so each definition says its
+   symbol outright. */
+static int scan_through(const char* real_name, FILE* stream, const char* format, va_list args)
+{
+    if (!read_goes_on("fscanf", stream))
+        return EOF;
+    int (*real)(FILE*, const char*, va_list) = next_definition(real_name);
+    return real(stream, format, args);
+}
+
+#define SCAN_UNDER(symbol, real_name)                                                              \
+    int scan_as_##symbol(FILE* stream, const char* format, ...) __asm__(#symbol);                  \
+    int scan_as_##symbol(FILE* stream, const char* format, ...)                                    \
+    {                                                                                              \
+        va_list args;                                                                              \
+        va_start(args, format);                                                                    \
+        int result = scan_through(real_name, stream, format, args);                                \
+        va_end(args);                                                                              \
+        return result;                                                                             \
+    }
+SCAN_UNDER(fscanf, "vfscanf")
+SCAN_UNDER(__isoc99_fscanf, "__isoc99_vfscanf")
+SCAN_UNDER(__isoc23_fscanf, "__isoc23_vfscanf")
+
+/* Adds the length of a pause asked for to the FAIL_PAUSES file. */
+static void note_pause(const struct timespec* length)
+{
+    if (pauses[0] == '\0' || length == NULL)
+        return;
+    int (*real_open)(const char*, int, ...) = next_definition("open");
+    int fd = real_open(pauses, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        abort(); /* the pauses would go unseen */
+    char line[64];
+    int size = snprintf(line, sizeof line, "%lld\n",
+                        (long long)length->tv_sec * 1000000 + length->tv_nsec / 1000);
+    if (size <= 0 || write(fd, line, (size_t)size) != size)
+        abort();
+    close(fd);
+}
+
+int nanosleep(const struct timespec* length, struct timespec* left)
+{
+    note_pause(length);
+    int (*real)(const struct timespec*, struct timespec*) = next_definition("nanosleep");
+    return real(length, left);
+}
+
+/* Only relative pauses are noted: a pause until a moment says nothing of
+   its length by itself. */
+int clock_nanosleep(clockid_t clock, int flags, const struct timespec* length,
+                    struct timespec* left)
+{
+    if (!(flags & TIMER_ABSTIME))
+        note_pause(length);
+    int (*real)(clockid_t, int, const struct timespec*, struct timespec*) =
+        next_definition("clock_nanosleep");
+    return real(clock, flags, length, left);
 }

@@ -4,11 +4,19 @@
 // a small listing reaches: for want of processes or descriptors the output
 // is the same; for want of memory the listing alone ends with its one
 // message, having printed nothing and left no process behind, while a
-// worker's failure is only read again by the listing.
+// worker's failure is only read again by the listing. Want of memory in
+// the other calls of a charmap's reading (the look at a compressed form,
+// the stream over a decompressor's pipe, the header's reads) ends the
+// listing the same way; and a compressed charmap swapped for a FIFO just
+// before its decompressor opens it holds nothing up.
 #include <cerrno>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "charmaps_limits/limits_fixture.h"
@@ -160,6 +168,173 @@ TEST(failing_calls, compressed_charmap_whose_plain_form_is_refused_is_read_compr
         EXPECT_EQ(result.status, 0) << result;
         EXPECT_EQ(result.out, "CM\nCS\n") << result;
         EXPECT_EQ(result.err, "") << result;
+    }
+}
+
+// Runs the listing on the tree under root with the shim preloaded and set
+// by `settings`, PATH searched first in `programs` when it is given.
+run_result run_with_shim(const std::string& root, const char* workers,
+                         const std::vector<std::string>& settings, const std::string& programs = "")
+{
+    run_options options;
+    options.env = {programs.empty() ? machine_path : "PATH=" + programs + ":/usr/bin:/bin",
+                   "LOCALE_FIXTURE_ROOT=" + root,
+                   std::string("LOCALE_TEST_CHARMAP_WORKERS=") + workers,
+                   std::string("LD_PRELOAD=") + FAILING_CALLS_LIBRARY};
+    options.env.insert(options.env.end(), settings.begin(), settings.end());
+    return run_program({fixture_binary(), "-m"}, options);
+}
+
+std::string memory_exhausted() { return std::string(fixture_binary()) + ": memory exhausted\n"; }
+
+// A call of a charmap's reading that fails for want of memory from its
+// first call on.
+struct memory_case {
+    const char* what;
+    const char* call;
+    const char* path;  // FAIL_PATH, or "" for every call
+};
+
+void PrintTo(const memory_case& c, std::ostream* out) { *out << c.what; }
+
+class memory_failure : public ::testing::TestWithParam<memory_case> {
+protected:
+    static void SetUpTestSuite() { adopt_orphans(); }
+};
+
+TEST_P(memory_failure, ends_the_listing_with_its_message)
+{
+    // A plain charmap, a compressed one and one reached through a link to
+    // a compressed file outside the directory: a failure taken for the end
+    // of the header, or for a form that is not there, would still list
+    // them.
+    temp_dir root;
+    std::string dir = fixture_charmap_dir(root.path());
+    make_dirs(dir);
+    const std::vector<std::string> header{"<code_set_name> CS", "% alias ALIAS"};
+    write_file(dir + "/PLAIN", charmap_text(header));
+    write_compressed(dir + "/PACKED", charmap_text(header), "gzip");
+    write_compressed(root / "elsewhere/TARGET", charmap_text(header), "gzip");
+    make_symlink(root / "elsewhere/TARGET.gz", dir + "/LINKED.gz");
+    const memory_case& c = GetParam();
+    std::vector<std::string> settings{std::string("FAIL_CALL=") + c.call, "FAIL_AT=1",
+                                      "FAIL_COUNT=1000000", "FAIL_ERRNO=" + std::to_string(ENOMEM)};
+    if (*c.path != '\0')
+        settings.push_back(std::string("FAIL_PATH=") + c.path);
+    for (const char* workers : {"0", "2"}) {
+        SCOPED_TRACE(std::string("workers ") + workers);
+        run_result result = run_with_shim(root.path(), workers, settings);
+        EXPECT_EQ(result.status, 1) << result;
+        EXPECT_EQ(result.out, "") << result;
+        EXPECT_EQ(result.err, memory_exhausted()) << result;
+        EXPECT_EQ(orphans_left(), 0) << "processes left behind";
+    }
+}
+
+const memory_case memory_cases[] = {
+    {"look_at_a_compressed_form", "stat", "/PACKED.gz"},
+    {"look_at_a_compressed_form_through_a_link", "stat", "/LINKED.gz"},
+    {"stream_over_a_file_or_a_pipe", "fdopen", ""},
+    {"header_read_by_fscanf", "fscanf", ""},
+    {"header_read_by_fgets", "fgets", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(charmap_limits, memory_failure, ::testing::ValuesIn(memory_cases),
+                         [](const ::testing::TestParamInfo<memory_case>& info) {
+                             return std::string(info.param.what);
+                         });
+
+// The pids that a gzip of the test's own noted in `file`, one a line.
+std::vector<pid_t> noted_pids(const std::string& file)
+{
+    std::vector<pid_t> pids;
+    std::error_code ignored;
+    if (std::filesystem::exists(file, ignored))
+        for (const std::string& line : output_lines(read_file(file)))
+            pids.push_back(static_cast<pid_t>(std::stol(line)));
+    return pids;
+}
+
+TEST(failing_calls, decompressor_whose_stream_cannot_be_made_is_ended_not_waited_for)
+{
+    adopt_orphans();
+    // A gzip that notes its pid and then sleeps without end, writing
+    // nothing: only a signal ends it. Should the listing wait for it, the
+    // test ends it after a while, and says so.
+    temp_dir root;
+    std::string dir = fixture_charmap_dir(root.path());
+    make_dirs(dir);
+    for (int i = 0; i < 3; ++i)
+        write_file(dir + "/CM-" + std::to_string(i) + ".gz", "not read by this gzip\n");
+    std::string programs = root / "bin";
+    std::string started = root / "started";
+    make_dirs(programs);
+    write_file(programs + "/gzip",
+               "#!/bin/sh\necho $$ >> '" + started + "'\nexec /bin/sleep 3600\n");
+    std::filesystem::permissions(programs + "/gzip", std::filesystem::perms::owner_all);
+    for (const char* workers : {"0", "2"}) {
+        SCOPED_TRACE(std::string("workers ") + workers);
+        std::string tally = root / (std::string("refused-") + workers);
+        bool rescued = false;
+        run_result result = run_with_rescue(
+            [&] {
+                return run_with_shim(root.path(), workers,
+                                     {"FAIL_CALL=fdopen", "FAIL_AT=1", "FAIL_COUNT=1000000",
+                                      "FAIL_ERRNO=" + std::to_string(ENOMEM),
+                                      "FAIL_TALLY=" + tally},
+                                     programs);
+            },
+            std::chrono::seconds(20),
+            [&] {
+                for (pid_t pid : noted_pids(started))
+                    kill(pid, SIGKILL);
+            },
+            rescued);
+        EXPECT_FALSE(rescued) << "the listing waited for a decompressor it had no stream for";
+        EXPECT_TRUE(std::filesystem::exists(tally)) << "no stream was refused";
+        EXPECT_EQ(result.status, 1) << result;
+        EXPECT_EQ(result.out, "") << result;
+        EXPECT_EQ(result.err, memory_exhausted()) << result;
+        EXPECT_EQ(orphans_left(), 0) << "processes left behind";
+    }
+}
+
+TEST(failing_calls, compressed_charmap_that_becomes_a_fifo_before_its_decompressor_opens_it)
+{
+    adopt_orphans();
+    // The look at SWAPPED.gz finds a regular file; the shim then puts a
+    // FIFO in its place just before the spawn whose child opens it, with
+    // no writer ever. A child that waited in that open for a writer would
+    // hold the listing with it; should it, the test plays the writer after
+    // a while, and says so.
+    temp_dir root;
+    std::string dir = fixture_charmap_dir(root.path());
+    make_dirs(dir);
+    std::string swapped = dir + "/SWAPPED.gz";
+    write_compressed(dir + "/OTHER", charmap_text({"<code_set_name> OTHER-CS"}), "gzip");
+    for (const char* workers : {"0", "2"}) {
+        SCOPED_TRACE(std::string("workers ") + workers);
+        std::filesystem::remove(swapped);
+        write_compressed(dir + "/SWAPPED", charmap_text({"<code_set_name> NEVER-READ"}), "gzip");
+        bool rescued = false;
+        run_result result = run_with_rescue(
+            [&] { return run_with_shim(root.path(), workers, {"FAIL_TO_FIFO=/SWAPPED.gz"}); },
+            std::chrono::seconds(20),
+            [&] {
+                int writer = open(swapped.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (writer >= 0)
+                    close(writer);
+            },
+            rescued);
+        EXPECT_FALSE(rescued) << "the listing waited for a writer of the FIFO";
+        struct stat status;
+        ASSERT_EQ(lstat(swapped.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "the charmap was never swapped";
+        // Its decompressor found nothing to read and said so; the file
+        // name is listed all the same.
+        EXPECT_EQ(result.status, 0) << result;
+        EXPECT_EQ(result.out, "OTHER\nOTHER-CS\nSWAPPED\n") << result;
+        EXPECT_EQ(orphans_left(), 0) << "processes left behind";
     }
 }
 

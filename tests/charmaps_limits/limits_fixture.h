@@ -4,12 +4,16 @@
 #pragma once
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 #include "support/charmap_tree.h"
@@ -101,5 +105,48 @@ inline int orphans_left()
         if (pid == 0)
             ++left;  // one still running
         return left;
+    }
+}
+
+// Makes run() while a rescuer stands by: should it not have returned after
+// `patience`, the rescuer calls rescue() every few milliseconds until it
+// does, so that a run that would block for good (waiting for a child that
+// never ends, say) ends all the same and the test can say so. `rescued`
+// tells whether the rescuer had to act.
+template <typename Run, typename Rescue>
+run_result run_with_rescue(Run run, std::chrono::milliseconds patience, Rescue rescue,
+                           bool& rescued)
+{
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    rescued = false;
+    std::thread rescuer([&] {
+        std::unique_lock lock(mutex);
+        if (finished.wait_for(lock, patience, [&] { return done; }))
+            return;
+        rescued = true;
+        while (!done) {
+            lock.unlock();
+            rescue();
+            lock.lock();
+            finished.wait_for(lock, std::chrono::milliseconds(20), [&] { return done; });
+        }
+    });
+    auto stop_rescuer = [&] {
+        {
+            std::lock_guard guard(mutex);
+            done = true;
+        }
+        finished.notify_all();
+        rescuer.join();
+    };
+    try {
+        run_result result = run();
+        stop_rescuer();
+        return result;
+    } catch (...) {
+        stop_rescuer();
+        throw;
     }
 }

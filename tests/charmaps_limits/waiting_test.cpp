@@ -16,6 +16,7 @@
 
 #include "charmaps_limits/limits_fixture.h"
 #include "support/error_names.h"
+#include "support/noted_pauses.h"
 #include "support/shortage_wait.h"
 
 namespace {
@@ -72,6 +73,38 @@ TEST(waiting, refusal_that_keeps_passing_costs_no_name_however_long_the_listing_
         EXPECT_TRUE(result.out == tree.listing()) << "names lost" << result;
         EXPECT_EQ(result.err, "") << result;
         EXPECT_EQ(orphans_left(), 0) << "processes left behind";
+    }
+}
+
+TEST(waiting, each_charmap_had_after_a_refusal_leaves_the_next_refusal_the_shortest_pause)
+{
+    adopt_orphans();
+    // Four of every five decompressors are refused, one after the other:
+    // no charmap waits through more than four pauses, and each is had in
+    // the end. The pauses the listing asks for are noted rather than timed,
+    // so that a pause kept at its longest after a charmap was had shows
+    // however quickly the machine runs.
+    limits_tree tree(40);
+    for (const char* workers : {"0", "2"}) {
+        SCOPED_TRACE(std::string("workers ") + workers);
+        std::string log = tree.root / (std::string("pauses-") + workers);
+        run_result result =
+            run_shimmed(tree.root.path(), workers,
+                        {"FAIL_CALL=posix_spawnp", "FAIL_EVERY=5",
+                         "FAIL_ERRNO=" + std::to_string(EAGAIN), "FAIL_PAUSES=" + log});
+        EXPECT_EQ(result.status, 0) << result;
+        EXPECT_TRUE(result.out == tree.listing()) << "names lost" << result;
+        EXPECT_EQ(result.err, "") << result;
+        EXPECT_EQ(orphans_left(), 0) << "processes left behind";
+        std::vector<long long> pauses = noted_pauses(log);
+        std::size_t runs = 0;
+        EXPECT_TRUE(pauses_start_again_from_the_shortest(pauses, 4, runs));
+        // The listing alone waits for each charmap it is refused while it
+        // holds nothing else; beside workers, only what they leave is read
+        // alone.
+        if (std::string(workers) == "0") {
+            EXPECT_GT(runs, 10u) << "too few refusals were waited out to show anything";
+        }
     }
 }
 

@@ -127,6 +127,8 @@ std::vector<malformed_case> malformed_identification_cases()
         {"one byte short of its offset table", good.substr(0, table_end - 1), ""},
         {"offset table only: every offset past the end", good.substr(0, table_end), ""},
         {"item count that wraps 32 bits when multiplied", with_count(good, 0x40000001), ""},
+        {"offset table one word longer than the data, every offset read inside",
+         with_count(good, static_cast<std::uint32_t>((good.size() - 8) / 4 + 1)), ""},
         {"item count of 0xffffffff", with_count(good, 0xffffffff), ""},
         {"title offset past the end: only the title is lost",
          with_offset(good, 0, static_cast<std::uint32_t>(good.size())), "   source | S\n"},
@@ -191,6 +193,8 @@ TEST(codeset_summary, malformed_data_prints_only_what_lies_inside)
          }(),
          "  codeset | ISO-8859-1\n"},
         {"item count that wraps 32 bits", with_count(good, 0x40000001), ""},
+        {"offset table one word longer than the data, every offset read inside",
+         with_count(good, static_cast<std::uint32_t>((good.size() - 8) / 4 + 1)), ""},
     };
     for (const malformed_case& c : cases)
         EXPECT_EQ(codeset_lines(c.data), c.expected) << c.what;

@@ -171,6 +171,37 @@ TEST(list_locales, verbose_archive_slots_without_a_block_keep_the_separators)
     }
 }
 
+TEST(list_locales, verbose_category_data_whose_offset_table_runs_past_it_gives_no_lines)
+{
+    // Every offset that the summaries read lies inside the data and leads
+    // to a text; only the item count says that the table goes on past the
+    // end, by one word or by far.
+    auto past_the_end = [](std::string data, bool far) {
+        const auto words = static_cast<std::uint32_t>((data.size() - 8) / 4);
+        put_u32(data, 4, far ? 0x01000000 : words + 1);
+        return data;
+    };
+    for (bool far : {false, true}) {
+        SCOPED_TRACE(far ? "far past the end" : "one word past the end");
+        listing_tree tree;
+        write_file(
+            tree.archive(),
+            write_archive({archive_locale{"ar_AR", past_the_end(identification_data({"Arc"}), far),
+                                          past_the_end(ctype_data("ARC-1"), far)}})
+                .bytes);
+        write_file(tree.locale_dir() + "/dd_DD/LC_IDENTIFICATION",
+                   past_the_end(identification_data({"Dir"}), far));
+        write_file(tree.locale_dir() + "/dd_DD/LC_CTYPE", past_the_end(ctype_data("DIR-1"), far));
+        tree.add_directory_locale("ok_OK", "Fine");
+        run_result result = run_fixture(tree.root.path(), {"-a", "-v"});
+        EXPECT_EQ(result.status, 0) << result;
+        EXPECT_EQ(result.out, tree.archive_header("ar_AR") + "\n" + tree.directory_header("dd_DD")
+                                  + "\n" + tree.directory_header("ok_OK") + "    title | Fine\n")
+            << result;
+        EXPECT_EQ(result.err, "") << result;
+    }
+}
+
 TEST(list_locales, verbose_separator_is_79_dashes)
 {
     listing_tree tree;

@@ -14,6 +14,7 @@
 
 #include "locales_limits/listing_tree.h"
 #include "support/error_names.h"
+#include "support/noted_pauses.h"
 
 namespace {
 
@@ -213,6 +214,43 @@ TEST(refused_descriptors, lasting_refusal_costs_a_bounded_wait_however_many_file
         << result;
     // A wait of its own for each would take a second each.
     EXPECT_LT(took, std::chrono::seconds(count / 2));
+}
+
+TEST(refused_descriptors, each_file_had_after_a_refusal_leaves_the_next_refusal_the_shortest_pause)
+{
+    // Three of every four opens of the category files are refused, one
+    // after the other: each file is had after three pauses, and every
+    // block is printed whole. The pauses are noted rather than timed, so
+    // that one kept at its longest after a file was had shows however
+    // quickly the machine runs.
+    temp_dir root;
+    const std::string locale_dir = root / "usr/lib/locale";
+    const int count = 8;
+    std::string blocks;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "l" + std::to_string(100 + i);
+        write_file(locale_dir + "/" + name + "/LC_IDENTIFICATION", identification_data({"T"}));
+        write_file(locale_dir + "/" + name + "/LC_CTYPE", ctype_data("CS"));
+        blocks += std::string(i == 0 ? "" : "\n") + "locale: " + padded(name)
+                  + " directory: " + locale_dir + "/" + name + "\n" + separator_line
+                  + "    title | T\n  codeset | CS\n";
+    }
+    const std::string log = root / "pauses";
+    run_options options;
+    options.env = {"LOCALE_FIXTURE_ROOT=" + root.path(),
+                   std::string("LD_PRELOAD=") + FAILING_CALLS_LIBRARY,
+                   "FAIL_CALL=open",
+                   "FAIL_PATH=/LC_",
+                   "FAIL_EVERY=4",
+                   "FAIL_ERRNO=" + std::to_string(EMFILE),
+                   "FAIL_PAUSES=" + log};
+    run_result result = run_program(listing_args(true), options);
+    EXPECT_EQ(result.status, 0) << result;
+    EXPECT_EQ(result.out, blocks) << result;
+    EXPECT_EQ(result.err, "") << result;
+    std::size_t runs = 0;
+    EXPECT_TRUE(pauses_start_again_from_the_shortest(noted_pauses(log), 3, runs));
+    EXPECT_EQ(runs, 2u * count) << "each file is refused before it is had";
 }
 
 // Runs the listing with standard error sent where its standard output
