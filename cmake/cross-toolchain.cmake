@@ -52,8 +52,9 @@ set(LOCALE_TEST_BINUTILS_PREFIX "${locale_target_triple}-" CACHE STRING
 # program uses none of it and is to need the C library alone.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -Wl,--as-needed)
 
-# Test programs, test discovery and the completion generator run the
-# target's binaries through this emulator; the binaries that the tests start
+# Test programs and their discovery run the target's binaries through this
+# emulator when ctest runs them (the build itself runs nothing of the
+# target's, and needs no emulator); the binaries that the tests start
 # themselves reach it through the kernel's binfmt_misc registration
 # (scripts/register-binfmt.sh). The variable tells the tests that they run
 # emulated, so that they skip what the emulator cannot do

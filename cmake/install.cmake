@@ -63,10 +63,9 @@ install(FILES ${LOCALE_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The completions' operand names are printed by a small program linked
 # against the keyword table itself, and their options are read from the
-# built program's --help, so they cannot drift from what locale accepts.
-# A cross build runs both through the target's emulator.
-add_executable(list_names ${PROJECT_SOURCE_DIR}/tools/list_names.cpp)
-target_link_libraries(list_names PRIVATE locale_core)
+# program's --help, so they cannot drift from what locale accepts. A cross
+# build runs both as built for the build machine (cmake/generators.cmake).
+include(${PROJECT_SOURCE_DIR}/cmake/generators.cmake)
 
 set(LOCALE_COMPLETION_SCRIPT ${PROJECT_BINARY_DIR}/completion/${LOCALE_INSTALL_NAME})
 set(LOCALE_FISH_COMPLETION_SCRIPT
@@ -74,16 +73,15 @@ set(LOCALE_FISH_COMPLETION_SCRIPT
 add_custom_command(
   OUTPUT ${LOCALE_COMPLETION_SCRIPT} ${LOCALE_FISH_COMPLETION_SCRIPT}
   COMMAND ${CMAKE_COMMAND}
-          "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
-          -DLIST_NAMES=$<TARGET_FILE:list_names>
-          -DPROGRAM=$<TARGET_FILE:locale>
+          -DLIST_NAMES=${LOCALE_LIST_NAMES_COMMAND}
+          -DPROGRAM=${LOCALE_HELP_PROGRAM}
           -DCOMMAND_NAME=${LOCALE_INSTALL_NAME}
           -DBASH_TEMPLATE=${PROJECT_SOURCE_DIR}/completion/locale.bash.in
           -DBASH_OUTPUT=${LOCALE_COMPLETION_SCRIPT}
           -DFISH_TEMPLATE=${PROJECT_SOURCE_DIR}/completion/locale.fish.in
           -DFISH_OUTPUT=${LOCALE_FISH_COMPLETION_SCRIPT}
           -P ${PROJECT_SOURCE_DIR}/completion/generate.cmake
-  DEPENDS list_names locale
+  DEPENDS ${LOCALE_GENERATORS}
           ${PROJECT_SOURCE_DIR}/completion/locale.bash.in
           ${PROJECT_SOURCE_DIR}/completion/locale.fish.in
           ${PROJECT_SOURCE_DIR}/completion/generate.cmake

@@ -6,14 +6,13 @@
 # built program. Neither list is written down by hand, so neither can drift
 # from what the program accepts.
 #
-#   cmake [-DEMULATOR=<runner>] -DLIST_NAMES=<lister> -DPROGRAM=<locale>
-#         -DCOMMAND_NAME=<name>
+#   cmake -DLIST_NAMES=<lister> -DPROGRAM=<locale> -DCOMMAND_NAME=<name>
 #         -DBASH_TEMPLATE=<locale.bash.in> -DBASH_OUTPUT=<file>
 #         -DFISH_TEMPLATE=<locale.fish.in> -DFISH_OUTPUT=<file>
 #         -P generate.cmake
 #
-# EMULATOR, when given, runs both programs: they are the target's, which a
-# cross build cannot run directly.
+# Both programs are the build machine's: a cross build gives the ones it
+# builds for it from the same sources.
 
 # A script run with -P has no project to take its policies from.
 cmake_minimum_required(VERSION 3.25)
@@ -71,7 +70,7 @@ endfunction()
 
 # --- Operand names ------------------------------------------------------------
 
-execute_process(COMMAND ${EMULATOR} "${LIST_NAMES}"
+execute_process(COMMAND "${LIST_NAMES}"
                 OUTPUT_VARIABLE names
                 RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -127,7 +126,7 @@ endforeach()
 # --- Options ------------------------------------------------------------------
 
 # The untranslated texts, and no help-layout settings from the environment.
-execute_process(COMMAND env -i LC_ALL=C ${EMULATOR} "${PROGRAM}" --help
+execute_process(COMMAND env -i LC_ALL=C "${PROGRAM}" --help
                 OUTPUT_VARIABLE help
                 RESULT_VARIABLE status)
 if(NOT status EQUAL 0)

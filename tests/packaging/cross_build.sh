@@ -1,0 +1,149 @@
+#!/bin/bash
+# SPDX-License-Identifier: MIT
+# A cross build as a distribution makes it, for arm64: the target's
+# compilers and flags in the environment and on the command line, the
+# target's system named, no toolchain file of the project's, no emulator,
+# no tests. Configuring, building and installing must succeed without
+# running anything built for the target, and the staged tree must hold an
+# arm64 program and the same completions as a native build.
+#
+# This machine may well run arm64 programs (binfmt_misc and qemu), so a
+# build that worked proves nothing: every program that the build starts is
+# recorded by strace, and each must be the build machine's. The attempts
+# that fail count too: without an emulator, a shell retries a foreign
+# program as a script.
+#
+#   cross_build.sh CMAKE SOURCE_DIR NAME BASH_COMPLETION FISH_COMPLETION
+#
+# NAME and the completions are those of the native build to compare with.
+# Exits 77 when the cross compiler, the target's libraries or strace are
+# missing (a failure where CI=true).
+
+. "$(dirname "$0")/../install/common.sh"
+
+cmake=$1 source_dir=$2 name=$3 native_completion=$4 native_fish_completion=$5
+triple=aarch64-linux-gnu
+target_machine=AArch64
+
+# skip WHY: the test cannot run here.
+skip()
+{
+    if [[ ${CI:-} == true ]]; then
+        fail "$1: run scripts/install-deps.sh"
+        finish
+    fi
+    echo "SKIP: $1"
+    exit 77
+}
+
+# elf_machine FILE: the Machine field of FILE's ELF header; fails for a
+# file that is not ELF.
+elf_machine()
+{
+    [[ -f $1 && $(head -c 4 "$1" | od -An -c | tr -d ' ') == 177ELF ]] || return 1
+    readelf -h "$1" 2>/dev/null | sed -n 's/^ *Machine: *//p'
+}
+
+for tool in clang clang++ strace readelf; do
+    if ! command -v "$tool" >/dev/null; then
+        skip "no $tool here: the cross build is not checked"
+    fi
+done
+# The compilers and the target's C library and C++ runtime, as the build
+# links the program (with the C++ runtime linked in).
+probe=$scratch/probe
+printf 'int main() { return 0; }\n' >"$probe.c"
+printf '#include <string>\nint main() { return std::string("x").size() - 1; }\n' >"$probe.cpp"
+if ! clang --target=$triple "$probe.c" -o "$probe" >"$probe.log" 2>&1 ||
+    ! clang++ --target=$triple -static-libstdc++ -static-libgcc "$probe.cpp" -o "$probe" \
+        >>"$probe.log" 2>&1; then
+    cat "$probe.log" >&2
+    skip "clang cannot link for $triple (needs binutils-$triple, libc6-dev-arm64-cross and libstdc++-12-dev-arm64-cross)"
+fi
+if ! strace -f -qq -o /dev/null true 2>"$probe.log"; then
+    cat "$probe.log" >&2
+    skip "strace cannot trace here"
+fi
+build_machine=$(elf_machine "$BASH")
+if [[ -z $build_machine || $build_machine == "$target_machine" ]]; then
+    fail "the build machine is '$build_machine', where a cross build to $target_machine shows nothing"
+    finish
+fi
+
+# The build, under strace, one log per process, so that every exec and its
+# result stand on one line. The flags are the target's and include one that
+# only an arm64 compiler takes, so that they cannot reach anything built for
+# the build machine unnoticed. Only the packaging tool's own settings are
+# given: nothing in the environment names a toolchain file or an emulator.
+build=$scratch/build
+stage=$scratch/stage
+mkdir "$scratch/trace"
+flags="-g -O2 -mbranch-protection=standard"
+# shellcheck disable=SC2016 # the inner shell expands its own arguments
+if ! env -u CMAKE_TOOLCHAIN_FILE -u CMAKE_CROSSCOMPILING_EMULATOR \
+    CC=clang CXX=clang++ CFLAGS="$flags" CXXFLAGS="$flags" LDFLAGS="-Wl,-z,relro" \
+    strace -ff -qq -e trace=execve -e signal=none -o "$scratch/trace/exec" \
+    bash -c '
+        cmake=$1 source_dir=$2 build=$3 stage=$4 name=$5 triple=$6
+        "$cmake" -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=None \
+            -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF -DLOCALE_INSTALL_NAME="$name" \
+            -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=aarch64 \
+            -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+            -DCMAKE_C_COMPILER_TARGET="$triple" -DCMAKE_CXX_COMPILER_TARGET="$triple" &&
+            "$cmake" --build "$build" --parallel 2 &&
+            DESTDIR=$stage "$cmake" --install "$build"' \
+        _ "$cmake" "$source_dir" "$build" "$stage" "$name" "$triple" \
+        >"$scratch/build.log" 2>&1; then
+    tail -n 40 "$scratch/build.log" >&2
+    fail "the cross build failed"
+fi
+
+# Every program that the build tried to start. A path that no longer names
+# a file ran only if its exec succeeded (or found a file it could not run);
+# a relative path could be anything.
+declare -A checked=()
+started=0
+for log in "$scratch/trace"/exec.*; do
+    while IFS= read -r line; do
+        [[ $line =~ ^execve\(\"([^\"]*)\",.*\)\ +=\ (-?[0-9]+)(\ ([A-Z0-9]+))? ]] || continue
+        path=${BASH_REMATCH[1]} status=${BASH_REMATCH[2]} error=${BASH_REMATCH[4]}
+        started=$((started + 1))
+        [[ -v checked[$path] ]] && continue
+        checked[$path]=1
+        if [[ $path != /* ]]; then
+            fail "the build started '$path', a relative path that cannot be checked"
+        elif [[ $(basename "$path") == qemu-* ]]; then
+            fail "the build started the emulator $path"
+        elif [[ ! -e $path ]]; then
+            if [[ $status == 0 || $error != ENOENT ]]; then
+                fail "the build started $path ($status $error), which is gone"
+            fi
+        elif machine=$(elf_machine "$path") && [[ $machine != "$build_machine" ]]; then
+            fail "the build started $path, a program for $machine"
+        fi
+    done <"$log"
+done
+# The trace itself must have seen the build: a compiler for each machine.
+if [[ ! -v checked[$(command -v clang++)] ]] ||
+    ((started < 20)); then
+    fail "the trace of the build saw $started execs, not the compilers"
+fi
+
+program=$stage/usr/bin/$name
+machine=$(elf_machine "$program")
+if [[ $machine != "$target_machine" ]]; then
+    fail "the staged program $program is for '$machine', not $target_machine"
+fi
+expect_same_file "the cross build's bash completion differs from the native build's" \
+    "$native_completion" "$stage/usr/share/bash-completion/completions/$name"
+expect_same_file "the cross build's fish completion differs from the native build's" \
+    "$native_fish_completion" "$stage/usr/share/fish/vendor_completions.d/$name.fish"
+left=$(cd "$stage" && find . ! -type d | sort)
+expected=$(printf './usr/%s\n' "bin/$name" "share/man/man1/$name.1" \
+    "share/bash-completion/completions/$name" "share/fish/vendor_completions.d/$name.fish" \
+    "share/doc/$name/LICENSE" | sort)
+if [[ $left != "$expected" ]]; then
+    fail "the cross build staged:"$'\n'"$left"$'\n'"instead of:"$'\n'"$expected"
+fi
+
+finish
