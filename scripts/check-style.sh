@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Licence lines, formatting and static analysis, as CI runs them. Every
-# tracked source, script, CMake file and template of generated files starts
-# with its SPDX licence line, after the interpreter line of a script.
+# Licence lines, formatting and static analysis, as CI runs them, in a git
+# checkout or in a tree without git. Every source, script, CMake file and
+# template of generated files of the tree starts with its SPDX licence
+# line, after the interpreter line of a script.
 # Formatting covers every C and C++ file of the tree; clang-tidy covers the
 # program's own sources and reads the compile commands of the default build,
 # configuring it if needed.
