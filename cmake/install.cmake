@@ -90,6 +90,15 @@ add_custom_command(
 add_custom_target(completion ALL
                   DEPENDS ${LOCALE_COMPLETION_SCRIPT} ${LOCALE_FISH_COMPLETION_SCRIPT})
 
+# Every install records the files it put in place in install_manifest.txt
+# at the top of the build tree, rewriting the file where it stands. Made
+# here, by whoever configures the tree, the file stays that user's after an
+# install under sudo, so that the same user's later install into a prefix of
+# their own can still record what it installed instead of failing at the end.
+if(NOT EXISTS ${CMAKE_BINARY_DIR}/install_manifest.txt)
+  file(TOUCH ${CMAKE_BINARY_DIR}/install_manifest.txt)
+endif()
+
 # bash-completion loads a command's completion on first use from
 # share/bash-completion/completions/<command> under each XDG data directory;
 # fish loads it from share/fish/vendor_completions.d/<command>.fish under

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Licence lines, formatting and static analysis, as CI runs them. Every
-# tracked source, script, CMake file and template of generated files starts
-# with its SPDX licence line, after the interpreter line of a script.
+# Licence lines, formatting and static analysis, as CI runs them, in a git
+# checkout or in a tree without git. Every source, script, CMake file and
+# template of generated files of the tree starts with its SPDX licence
+# line, after the interpreter line of a script.
 # Formatting covers every C and C++ file of the tree; clang-tidy covers the
 # program's own sources and reads the compile commands of the default build,
 # configuring it if needed.
@@ -28,8 +29,48 @@ licence_line_missing() {
   ! [[ $line =~ ^(//|#|\.\\\")\ SPDX-License-Identifier:\ MIT$ ]]
 }
 
-mapfile -t formatted < <(git ls-files 'src/*.cpp' 'src/*.h' 'src/*.c' 'tests/*.cpp' 'tests/*.h' \
-  'tests/*.c' 'fuzz/*.cpp' 'fuzz/*.h' 'tools/*.cpp' 'tools/*.h' 'bench/*.cpp' 'bench/*.h')
+# tree_files [PATTERN...]: the files of the tree whose paths match one of
+# the patterns (all of them without any), NUL-terminated. In a git checkout
+# these are the tracked files; in a tree without git, such as an unpacked
+# archive of one, every file outside hidden directories and build trees
+# (directories that hold a CMakeCache.txt). A '*' matches across '/' in
+# both.
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  tree_files() { git ls-files -z -- "$@"; }
+else
+  tree_files() {
+    local path pattern
+    find . \( -name '.?*' -o -type d -exec test -e '{}/CMakeCache.txt' \; \) -prune \
+      -o -type f -print0 | sort -z | while IFS= read -r -d '' path; do
+      path=${path#./}
+      if (($# == 0)); then
+        printf '%s\0' "$path"
+        continue
+      fi
+      for pattern in "$@"; do
+        # shellcheck disable=SC2053 # the pattern is a glob on purpose
+        if [[ $path == $pattern ]]; then
+          printf '%s\0' "$path"
+          break
+        fi
+      done
+    done
+  }
+fi
+
+# Fails when a list that cannot be empty in this project is, rather than
+# passing for want of anything to check.
+require_files() {
+  if (($2 == 0)); then
+    echo "check-style.sh: found no $1 in $PWD" >&2
+    exit 1
+  fi
+}
+
+mapfile -d '' -t formatted < <(tree_files 'src/*.cpp' 'src/*.h' 'src/*.c' 'tests/*.cpp' \
+  'tests/*.h' 'tests/*.c' 'fuzz/*.cpp' 'fuzz/*.h' 'tools/*.cpp' 'tools/*.h' 'bench/*.cpp' \
+  'bench/*.h')
+require_files "C or C++ sources" "${#formatted[@]}"
 if [ "${1:-}" = --fix-format ]; then
   clang-format -i "${formatted[@]}"
   exit 0
@@ -41,7 +82,7 @@ while IFS= read -r -d '' file; do
   if licence_line_missing "$file"; then
     unlicensed+=("$file")
   fi
-done < <(git ls-files -z)
+done < <(tree_files)
 if ((${#unlicensed[@]})); then
   printf '%s: no "SPDX-License-Identifier: MIT" line at the top\n' "${unlicensed[@]}" >&2
   exit 1
@@ -56,5 +97,6 @@ echo "== clang-tidy"
 if [ ! -f build/default/compile_commands.json ]; then
   cmake --preset default >/dev/null
 fi
-mapfile -t analysed < <(git ls-files 'src/*.cpp')
+mapfile -d '' -t analysed < <(tree_files 'src/*.cpp')
+require_files "program sources" "${#analysed[@]}"
 printf '%s\n' "${analysed[@]}" | xargs -P "$(nproc)" -n 4 clang-tidy -p build/default --quiet

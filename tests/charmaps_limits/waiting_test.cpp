@@ -117,11 +117,16 @@ TEST(waiting, one_charmap_refused_for_good_spends_its_own_share_and_is_reported_
     write_file(dir + "/PLAIN", charmap_text({"<code_set_name> PLAIN-CS"}));
     write_compressed(dir + "/PACKED", charmap_text({"<code_set_name> PACKED-CS"}), "gzip");
     std::string tally = root / "refusals";
-    // Every open of the one charmap is refused; nothing else is.
-    run_result result =
-        run_shimmed(root.path(), "0",
-                    {"FAIL_CALL=open", "FAIL_AT=1", "FAIL_COUNT=1000000", "FAIL_PATH=/REFUSED",
-                     "FAIL_ERRNO=" + std::to_string(ENFILE), "FAIL_TALLY=" + tally});
+    // Every open of the one charmap is refused; nothing else is. The
+    // listing reads no charmap ahead: while it holds others, a refusal is
+    // first met by letting them go and trying again at once, without a
+    // pause, and how many it holds then depends on where the directory
+    // happens to list the refused one. Holding none, every try but the
+    // first and the last follows a pause, in any order.
+    run_result result = run_shimmed(
+        root.path(), "0",
+        {"LOCALE_TEST_CHARMAP_LOOKAHEAD=0", "FAIL_CALL=open", "FAIL_AT=1", "FAIL_COUNT=1000000",
+         "FAIL_PATH=/REFUSED", "FAIL_ERRNO=" + std::to_string(ENFILE), "FAIL_TALLY=" + tally});
     EXPECT_EQ(result.status, 1) << result;
     EXPECT_EQ(result.out, "PACKED\nPACKED-CS\nPLAIN\nPLAIN-CS\nREFUSED\n") << result;
     EXPECT_EQ(result.err, unread_message(1, ENFILE)) << result;

@@ -105,18 +105,21 @@ help_options()
 }
 
 # run_fish SEARCH_PATH DATA_DIRS ARGS...: runs $fish with ARGS, with
-# SEARCH_PATH as PATH and DATA_DIRS as XDG_DATA_DIRS, and home,
-# configuration, data and cache directories of the test's own, so that no
-# user's settings take part.
+# SEARCH_PATH as PATH and DATA_DIRS as XDG_DATA_DIRS (unset when empty, as
+# in a console or ssh login), and home, configuration, data and cache
+# directories of the test's own, so that no user's settings take part.
 run_fish()
 {
     local search_path=$1 data_dirs=$2
     shift 2
-    env -i PATH="$search_path" HOME="$scratch/fish-home" \
-        XDG_CONFIG_HOME="$scratch/fish-home/config" \
-        XDG_DATA_HOME="$scratch/fish-home/data" \
-        XDG_CACHE_HOME="$scratch/fish-home/cache" \
-        XDG_DATA_DIRS="$data_dirs" "$fish" "$@"
+    local environment=(PATH="$search_path" HOME="$scratch/fish-home"
+        XDG_CONFIG_HOME="$scratch/fish-home/config"
+        XDG_DATA_HOME="$scratch/fish-home/data"
+        XDG_CACHE_HOME="$scratch/fish-home/cache")
+    if [[ -n $data_dirs ]]; then
+        environment+=(XDG_DATA_DIRS="$data_dirs")
+    fi
+    env -i "${environment[@]}" "$fish" "$@"
 }
 
 # missing_tool WHAT: a check that needs WHAT cannot run here. CI installs

@@ -107,16 +107,38 @@ mapfile -t names <"$scratch/offered"
 if ! env -i LC_ALL=C "$program" -c "${names[@]}" >/dev/null 2>"$scratch/unknown"; then
     fail "completion offers a name the program does not know: $(cat "$scratch/unknown")"
 fi
-while IFS=$'\t' read -r name description; do
-    category=$(env -i LC_ALL=C "$program" -c "$name" | head -n 1)
-    if [[ $name == "$category" ]]; then
+while IFS=$'\t' read -r offered_name description; do
+    category=$(env -i LC_ALL=C "$program" -c "$offered_name" | head -n 1)
+    if [[ $offered_name == "$category" ]]; then
         expected=category
     else
         expected="$category keyword"
     fi
     if [[ $description != "$expected" ]]; then
-        fail "$name is described as '$description', not '$expected'"
+        fail "$offered_name is described as '$description', not '$expected'"
     fi
 done <"$scratch/results/2"
+
+# A session without XDG_DATA_DIRS, as a console or ssh login starts, looks
+# for vendors' completions in fish's own data directory only, not in the
+# default prefix's. The README's configuration line puts the prefix's
+# directory (here a scratch one in its place) on the completion path ahead
+# of fish's own directories and of the completions that fish generates from
+# manual pages, where one for a command of this name may well be: one is
+# planted there, and the completion loaded must still be this one.
+vendor=$scratch/usr-local/share/fish/vendor_completions.d
+snippets=$scratch/fish-home/config/fish/conf.d
+generated=$scratch/fish-home/data/fish/generated_completions
+mkdir -p "$vendor" "$snippets" "$generated"
+cp "$completion" "$vendor/$name.fish"
+printf 'set -p fish_complete_path %s\n' "$vendor" >"$snippets/usr-local-completions.fish"
+printf 'complete -c %s -f -a GENERATED\n' "$name" >"$generated/$name.fish"
+offered=$(run_fish "$scratch/bin:/usr/bin:/bin" "" -c 'complete -C "$argv[1] LC_M"' "$name" \
+    2>&1 | cut -f1 | sort)
+expected=$'LC_MEASUREMENT\nLC_MESSAGES\nLC_MONETARY'
+if [[ $offered != "$expected" ]]; then
+    fail "fish without XDG_DATA_DIRS, with the completion path set as the README says," \
+        "offers for LC_M:"$'\n'"$offered"
+fi
 
 finish

@@ -48,6 +48,36 @@ std::string write_sparse(const std::string& path, const std::string& contents, s
 
 const std::string machine_path = "PATH=/usr/bin:/bin";
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool thread_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool thread_sanitizer = true;
+#else
+constexpr bool thread_sanitizer = false;
+#endif
+#else
+constexpr bool thread_sanitizer = false;
+#endif
+
+// Why an archive of `size` bytes is not listed in this build, or "" when it
+// is. The listing searches the mapped archive backwards for its last zero
+// byte, which in these files is the last byte of all, one page from the end.
+// ThreadSanitizer takes every byte of the range given to memrchr as read and
+// records each in its shadow memory, up to four times the archive's size:
+// the file costs nothing, but its shadow about 9 GiB at 2.2 GiB and 16 GiB
+// at 4 GiB, on disk as on a tmpfs, enough to get the suite killed on a
+// machine of ordinary size. The other builds run these cases, the one
+// sanitized for addresses included, whose shadow is only read.
+std::string archive_skip_reason(std::uint64_t size)
+{
+    if (!thread_sanitizer)
+        return "";
+    return "ThreadSanitizer's shadow of an archive of " + std::to_string(size / mebibyte)
+           + " MiB searched whole would take up to " + std::to_string(4 * size / mebibyte)
+           + " MiB of memory";
+}
+
 TEST(large_files, charmap_beyond_2_gib_is_listed_with_its_header_name)
 {
     temp_dir root;
@@ -71,8 +101,10 @@ TEST(large_files, archive_beyond_2_gib_is_listed)
     temp_dir root;
     archive_image image =
         write_archive({simple_archive_locale("aa_AA.UTF-8"), simple_archive_locale("zz_ZZ.UTF-8")});
-    std::string reason = write_sparse(root.path() + TEST_BUILD_CONFIG_ARCHIVE_PATH, image.bytes,
-                                      2 * gibibyte + 200 * mebibyte);
+    const std::uint64_t size = 2 * gibibyte + 200 * mebibyte;
+    std::string reason = archive_skip_reason(size);
+    if (reason.empty())
+        reason = write_sparse(root.path() + TEST_BUILD_CONFIG_ARCHIVE_PATH, image.bytes, size);
     if (!reason.empty())
         GTEST_SKIP() << reason;
 
@@ -91,8 +123,10 @@ TEST(large_files, archive_beyond_4_gib_is_listed_where_it_can_be_mapped_and_exha
 {
     temp_dir root;
     archive_image image = write_archive({simple_archive_locale("aa_AA.UTF-8")});
-    std::string reason = write_sparse(root.path() + TEST_BUILD_CONFIG_ARCHIVE_PATH, image.bytes,
-                                      4 * gibibyte + image.bytes.size());
+    const std::uint64_t size = 4 * gibibyte + image.bytes.size();
+    std::string reason = archive_skip_reason(size);
+    if (reason.empty())
+        reason = write_sparse(root.path() + TEST_BUILD_CONFIG_ARCHIVE_PATH, image.bytes, size);
     if (!reason.empty())
         GTEST_SKIP() << reason;
 
