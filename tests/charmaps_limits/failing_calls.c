@@ -18,7 +18,8 @@
    The file calls stat, fstat, mmap, fopen and the fgets family can be
    chosen as well, and FAIL_PATH aims at one file: only the calls whose
    path contains that text count, or, for a descriptor or a stream, the
-   calls on one opened through open or fopen on such a path. With
+   calls on one opened through open or fopen on such a path (a stream
+   that fdopen makes over such a descriptor included). With
    FAIL_SHRINK_TO set, the chosen calls of the fgets family do not fail:
    each first truncates the stream's file to that many bytes and then
    reads, as a file that shrinks under its reader would.
@@ -546,6 +547,25 @@ static FILE* fopen_through(const char* real_name, const char* path, const char* 
 FILE* fopen(const char* path, const char* mode) { return fopen_through("fopen", path, mode); }
 
 FILE* fopen64(const char* path, const char* mode) { return fopen_through("fopen64", path, mode); }
+
+/* A stream made over a descriptor of the file FAIL_PATH aims at is on
+   that file too. */
+FILE* fdopen(int fd, const char* mode)
+{
+    FILE* (*real)(int, const char*) = next_definition("fdopen");
+    FILE* stream = real(fd, mode);
+    if (stream == NULL || fail_path[0] == '\0' || !fd_selected(fd))
+        return stream;
+    char link[64];
+    char path[4096];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t length = readlink(link, path, sizeof path - 1);
+    if (length < 0)
+        abort(); /* the stream's reads would go uncounted */
+    path[length] = '\0';
+    track_stream(stream, path);
+    return stream;
+}
 
 int fclose(FILE* stream)
 {
