@@ -9,6 +9,7 @@
 #include "support/alloc.h"
 #include "support/messages.h"
 #include "support/regular_file.h"
+#include "support/standard_streams.h"
 
 int open_failure(const char* path, int error_number)
 {
@@ -30,6 +31,7 @@ void listing_refusals::lost(listing_loss kind, int error_number)
 
 bool listing_refusals::report() const
 {
+    flush_standard_output();
     bool reported = false;
     for (std::size_t kind = 0; kind < kinds; ++kind) {
         for (std::size_t reason = 0; reason < std::size(shortage_reasons); ++reason) {

@@ -17,6 +17,7 @@
 #include "support/messages.h"
 #include "support/option_flags.h"
 #include "support/regular_file.h"
+#include "support/standard_streams.h"
 
 namespace {
 
@@ -105,8 +106,10 @@ void add_locale_aliases(const char* alias_path_list, name_set& set, listing_refu
 {
     char* argz = nullptr;
     std::size_t argz_length = 0;
-    if (argz_create_sep(alias_path_list, ':', &argz, &argz_length) != 0)
-        error(1, errno, "%s", translate("while preparing output"));
+    if (const int failed = argz_create_sep(alias_path_list, ':', &argz, &argz_length)) {
+        flush_standard_output();
+        error(1, failed, "%s", translate("while preparing output"));
+    }
     heap_block<char> directories(argz);
 
     for (const char* directory = argz; directory != nullptr;
