@@ -11,16 +11,6 @@
 #include "support/regular_file.h"
 #include "support/standard_streams.h"
 
-int open_failure(const char* path, int error_number)
-{
-    // Looking needs no descriptor. Whatever else keeps the file from being
-    // looked at would keep it from being opened as well.
-    struct stat status;
-    if (is_shortage(error_number) && stat(path, &status) != 0 && !is_shortage(errno))
-        return errno;
-    return error_number;
-}
-
 void listing_refusals::lost(listing_loss kind, int error_number)
 {
     for (std::size_t reason = 0; reason < std::size(shortage_reasons); ++reason) {

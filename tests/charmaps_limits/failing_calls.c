@@ -12,8 +12,8 @@
    itself are removed from the environment at start-up, so that the
    decompressors run undisturbed.
 
-   readdir can be chosen the same way, and scandir, whose directory's
-   path FAIL_PATH can aim at.
+   readdir can be chosen the same way, and opendir and scandir, whose
+   directory's path FAIL_PATH can aim at.
 
    The file calls stat, fstat, mmap, fopen and the fgets family can be
    chosen as well, and FAIL_PATH aims at one file: only the calls whose
@@ -415,6 +415,16 @@ int posix_spawnp(pid_t* pid, const char* file, const posix_spawn_file_actions_t*
    directory stream is only passed on, so it is declared here as an opaque
    pointer rather than through <dirent.h>, whose declarations change with
    the file-offset width. A failed readdir answers null with errno set. */
+void* opendir(const char* path)
+{
+    if (should_fail_for("opendir", path_selected(path))) {
+        errno = fail_errno;
+        return NULL;
+    }
+    void* (*real)(const char*) = next_definition("opendir");
+    return real(path);
+}
+
 static void* readdir_through(const char* real_name, void* stream)
 {
     if (should_fail("readdir")) {
