@@ -36,6 +36,11 @@
    back at once would make them. FAIL_TALLY names a file that gets one
    byte for every call made to fail, so that a test can count them.
 
+   atexit can be chosen as well: the program's atexit reaches the C
+   library as __cxa_atexit, which is made to fail for the registrations
+   that carry no argument, as atexit makes them, and not for the
+   destructors of static objects.
+
    FAIL_ALSO_CALL, FAIL_ALSO_ERRNO and FAIL_ALSO_PATH (optional, a text
    that the path must contain) make every call of a second function fail
    as well, with an error number of its own, for runs in which two calls
@@ -557,6 +562,16 @@ static FILE* fopen_through(const char* real_name, const char* path, const char* 
 FILE* fopen(const char* path, const char* mode) { return fopen_through("fopen", path, mode); }
 
 FILE* fopen64(const char* path, const char* mode) { return fopen_through("fopen64", path, mode); }
+
+int __cxa_atexit(void (*function)(void*), void* argument, void* object)
+{
+    if (argument == NULL && should_fail("atexit")) {
+        errno = fail_errno;
+        return -1;
+    }
+    int (*real)(void (*)(void*), void*, void*) = next_definition("__cxa_atexit");
+    return real(function, argument, object);
+}
 
 /* A stream made over a descriptor of the file FAIL_PATH aims at is on
    that file too. */

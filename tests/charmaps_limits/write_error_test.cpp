@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
-// A listing whose output cannot be written, after it has said what a
-// refusal cost: the write error still says why it failed.
+// Output that cannot be written: after a listing has said what a refusal
+// cost, the write error still says why it failed; and a program that
+// cannot register the check of its output at exit does not run without
+// it.
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -58,6 +61,34 @@ TEST(write_error, keeps_its_reason_after_a_refusal_report)
         EXPECT_EQ(result.err,
                   program + "cannot read the header of 1 character map" + refused + write_error)
             << result;
+    }
+}
+
+TEST(write_error, check_at_exit_that_cannot_be_registered_ends_the_program)
+{
+    listing_tree tree;
+    temp_dir scratch;
+    const std::string marker = scratch / "reached";
+    const std::vector<std::vector<std::string>> modes = {{}, {"-a"}, {"-m"}, {"charmap"}};
+    for (const std::vector<std::string>& mode : modes) {
+        SCOPED_TRACE(mode.empty() ? "the environment report" : mode.front());
+        std::filesystem::remove(marker);
+        std::vector<std::string> argv{fixture_binary()};
+        argv.insert(argv.end(), mode.begin(), mode.end());
+        run_options options;
+        options.env = {machine_path,
+                       "LC_ALL=C",
+                       "LOCALE_FIXTURE_ROOT=" + tree.root.path(),
+                       std::string("LD_PRELOAD=") + FAILING_CALLS_LIBRARY,
+                       "FAIL_CALL=atexit",
+                       "FAIL_AT=1",
+                       "FAIL_ERRNO=" + std::to_string(ENOMEM),
+                       "FAIL_MARKER=" + marker};
+        options.stdout_path = "/dev/full";
+        run_result result = run_program(argv, options);
+        ASSERT_TRUE(std::filesystem::exists(marker)) << "nothing was registered" << result;
+        EXPECT_EQ(result.status, 1) << result;
+        EXPECT_EQ(result.err, std::string(fixture_binary()) + ": memory exhausted\n") << result;
     }
 }
 
