@@ -37,9 +37,10 @@
    byte for every call made to fail, so that a test can count them.
 
    atexit can be chosen as well: the program's atexit reaches the C
-   library as __cxa_atexit, which is made to fail for the registrations
-   that carry no argument, as atexit makes them, and not for the
-   destructors of static objects.
+   library as __cxa_atexit, which is made to fail for the program's own
+   registrations that carry no argument, as atexit makes them, and not
+   for the destructors of static objects or what a shared library (the C++
+   runtime, say) registers.
 
    FAIL_ALSO_CALL, FAIL_ALSO_ERRNO and FAIL_ALSO_PATH (optional, a text
    that the path must contain) make every call of a second function fail
@@ -58,6 +59,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/auxv.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -563,9 +565,19 @@ FILE* fopen(const char* path, const char* mode) { return fopen_through("fopen", 
 
 FILE* fopen64(const char* path, const char* mode) { return fopen_through("fopen64", path, mode); }
 
+/* Whether function is the program's own, not a shared library's. */
+static int in_program(void (*function)(void*))
+{
+    Dl_info program;
+    Dl_info registered;
+    return dladdr((void*)getauxval(AT_PHDR), &program) != 0
+           && dladdr((void*)function, &registered) != 0
+           && program.dli_fbase == registered.dli_fbase;
+}
+
 int __cxa_atexit(void (*function)(void*), void* argument, void* object)
 {
-    if (argument == NULL && should_fail("atexit")) {
+    if (argument == NULL && in_program(function) && should_fail("atexit")) {
         errno = fail_errno;
         return -1;
     }
