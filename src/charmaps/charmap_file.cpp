@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/regular_file.h"
 #include "support/shortage_wait.h"
 #include "support/spawn_attributes.h"
 #include "support/spawn_file_actions.h"
@@ -37,32 +38,16 @@ static charmap_stream refusal(int error_number)
 
 // Every descriptor is opened close-on-exec, so that a decompressor never
 // holds the pipe of another charmap open: a pipe closed here must leave its
-// writer without a reader, or the writer would never end. The flag is set
-// by the call that makes the descriptor, so that none is ever open without
-// it.
-//
-// Candidates are opened without blocking: a FIFO in place of a charmap
-// would otherwise hang the listing in open until some writer came along.
-// On a regular file the flag changes nothing.
-static unique_fd open_regular_file(const char* path, charmap_failure& failure, int& error_number)
+// writer without a reader, or the writer would never end. Candidates are
+// opened without blocking, so that a FIFO in place of a charmap cannot hang
+// the listing in open; anything but a regular file counts as absent.
+static unique_fd open_plain_form(const char* path, charmap_failure& failure, int& error_number)
 {
-    unique_fd fd(open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd) {
-        error_number = errno;
-        failure = failure_for(error_number);
-        return fd;
-    }
-    struct stat status;
-    if (fstat(fd.get(), &status) != 0) {
-        error_number = errno;
-        failure = failure_for(error_number);
-        return unique_fd();
-    }
-    if (!S_ISREG(status.st_mode)) {
-        failure = charmap_failure::absent;
-        return unique_fd();
-    }
-    return fd;
+    regular_file file = open_regular_file(path);
+    error_number = file.error_number;
+    if (!file.fd)
+        failure = error_number != 0 ? failure_for(error_number) : charmap_failure::absent;
+    return std::move(file.fd);
 }
 
 // The child's view of signals: SIGPIPE at its default action and unblocked,
@@ -195,7 +180,7 @@ charmap_stream charmap_file_open(const char* directory, const char* name, bool s
     // nothing blocks or reads a directory.
     charmap_failure failure = charmap_failure::absent;
     int error_number = 0;
-    if (unique_fd plain = open_regular_file(path, failure, error_number)) {
+    if (unique_fd plain = open_plain_form(path, failure, error_number)) {
         // Read, not mapped: a charmap cut short while it is read then gives
         // a shorter read, where a mapping would kill the program with
         // SIGBUS at the first page past the new end. Only the header is

@@ -9,6 +9,7 @@
 #include "support/alloc.h"
 #include "support/messages.h"
 #include "support/report_error.h"
+#include "support/shortage_wait.h"
 
 static void report_unreadable(const char* directory, int error_number)
 {
@@ -17,9 +18,16 @@ static void report_unreadable(const char* directory, int error_number)
 
 std::unique_ptr<charmap_walker> charmap_walk_open(const char* directory)
 {
-    dir_stream stream(opendir(directory));
+    // A refused descriptor is waited out, as it is for every other file
+    // of a listing: the whole listing hangs on this one.
+    dir_stream stream;
+    shortage_wait waiting;
+    const int error_number = waiting.retry([&] {
+        stream = dir_stream(opendir(directory));
+        return stream ? 0 : open_failure(directory, errno);
+    });
     if (!stream) {
-        report_unreadable(directory, errno);
+        report_unreadable(directory, error_number);
         return nullptr;
     }
     auto walker = std::make_unique<charmap_walker>();

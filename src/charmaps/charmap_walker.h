@@ -23,8 +23,9 @@ struct charmap_walker {
     std::size_t path_buf_size = 0;
 };
 
-// Opens a walk of directory. When the directory cannot be opened the
-// failure is reported and the program ends with status 1.
+// Opens a walk of directory. A refusal of its descriptor is waited out
+// (see shortage_wait); when the directory cannot be opened all the same,
+// the failure is reported and the program ends with status 1.
 std::unique_ptr<charmap_walker> charmap_walk_open(const char* directory);
 
 // The next charmap name, or null when there is none left. The name lives in

@@ -14,6 +14,7 @@
 #include "support/messages.h"
 #include "support/name_set.h"
 #include "support/shortage_wait.h"
+#include "support/standard_streams.h"
 
 // How many charmaps a window opens ahead of the one being read. Starting a
 // decompressor costs far more than scanning a header, and a few started
@@ -65,6 +66,7 @@ static window_end read_charmaps_alone(const char* directory, std::span<charmap_j
 static bool report_unread_headers(const std::vector<charmap_job>& jobs)
 {
     // Only refusals of processes and descriptors leave a header unread.
+    flush_standard_output();
     bool reported = false;
     for (int reason : shortage_reasons) {
         std::size_t count = 0;

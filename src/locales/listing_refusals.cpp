@@ -3,23 +3,13 @@
 
 #include <cerrno>
 #include <error.h>
-#include <fcntl.h>
 #include <libintl.h>
 #include <sys/stat.h>
 
 #include "support/alloc.h"
 #include "support/messages.h"
-#include "support/unique_fd.h"
-
-int open_failure(const char* path, int error_number)
-{
-    // Looking needs no descriptor. Whatever else keeps the file from being
-    // looked at would keep it from being opened as well.
-    struct stat status;
-    if (is_shortage(error_number) && stat(path, &status) != 0 && !is_shortage(errno))
-        return errno;
-    return error_number;
-}
+#include "support/regular_file.h"
+#include "support/standard_streams.h"
 
 void listing_refusals::lost(listing_loss kind, int error_number)
 {
@@ -31,6 +21,7 @@ void listing_refusals::lost(listing_loss kind, int error_number)
 
 bool listing_refusals::report() const
 {
+    flush_standard_output();
     bool reported = false;
     for (std::size_t kind = 0; kind < kinds; ++kind) {
         for (std::size_t reason = 0; reason < std::size(shortage_reasons); ++reason) {
@@ -73,19 +64,23 @@ listing_file map_listing_file(const char* path, off_t least, listing_refusals& r
     const int error_number = refusals.retry([&]() -> int {
         file.opened = false;
         file.mapping.reset();
-        unique_fd fd(open(path, O_RDONLY | O_CLOEXEC));
-        if (!fd)
-            return open_failure(path, errno);
+        // Anything but a regular file (a FIFO, a device) counts as a file
+        // that cannot be opened: nothing of it is waited for or read.
+        regular_file found = open_regular_file(path);
+        if (found.stat_failed) {
+            file.opened = true;
+            return found.error_number;
+        }
+        if (!found.fd)
+            return open_failure(path, found.error_number);
         file.opened = true;
-        struct stat status;
-        if (fstat(fd.get(), &status) != 0)
-            return errno;
+        const off_t size = found.status.st_size;
         // The size test is made on the full size, before anything is
         // mapped; a file too short for it, or empty, is had and holds
         // nothing.
-        if (status.st_size < least || status.st_size <= 0)
+        if (size < least || size <= 0)
             return 0;
-        file.mapping = memory_mapping::map_file(fd.get(), status.st_size);
+        file.mapping = memory_mapping::map_file(found.fd.get(), size);
         return file.mapping ? 0 : errno;
     });
     if (is_shortage(error_number))

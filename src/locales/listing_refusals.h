@@ -23,11 +23,6 @@ enum class listing_loss {
     alias_file,      // the aliases of one alias file
 };
 
-// The error number with which opening path failed, as far as waiting is
-// concerned: a refusal of a descriptor for a file that is not there is its
-// absence, which no wait changes and which costs the listing nothing.
-int open_failure(const char* path, int error_number);
-
 class listing_refusals {
 public:
     // Makes attempt(), which answers 0 once it has had its file or the error

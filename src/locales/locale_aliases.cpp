@@ -16,6 +16,8 @@
 #include "support/heap_block.h"
 #include "support/messages.h"
 #include "support/option_flags.h"
+#include "support/regular_file.h"
+#include "support/standard_streams.h"
 
 namespace {
 
@@ -104,8 +106,10 @@ void add_locale_aliases(const char* alias_path_list, name_set& set, listing_refu
 {
     char* argz = nullptr;
     std::size_t argz_length = 0;
-    if (argz_create_sep(alias_path_list, ':', &argz, &argz_length) != 0)
-        error(1, errno, "%s", translate("while preparing output"));
+    if (const int failed = argz_create_sep(alias_path_list, ':', &argz, &argz_length)) {
+        flush_standard_output();
+        error(1, failed, "%s", translate("while preparing output"));
+    }
     heap_block<char> directories(argz);
 
     for (const char* directory = argz; directory != nullptr;
@@ -116,9 +120,17 @@ void add_locale_aliases(const char* alias_path_list, name_set& set, listing_refu
         // that shrinks while it is read then ends early instead of killing
         // the program with a fault on a page past its new end.
         file_stream stream;
+        // Anything but a regular file counts as one that cannot be read,
+        // so that a FIFO in its place cannot hang the listing.
         auto open_file = [&] {
-            stream = file_stream(fopen(path.c_str(), "re"));
-            return stream ? 0 : open_failure(path.c_str(), errno);
+            regular_file file = open_regular_file(path.c_str());
+            if (!file.fd)
+                return open_failure(path.c_str(), file.error_number);
+            stream = file_stream(fdopen(file.fd.get(), "r"));
+            if (!stream)
+                return errno;
+            file.fd.release();
+            return 0;
         };
         // With -v the file adds nothing, so that a failure to open it loses
         // nothing either and is not worth a wait.

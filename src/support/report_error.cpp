@@ -9,6 +9,8 @@
 #include <error.h>
 #include <locale.h>
 
+#include "support/standard_streams.h"
+
 char* enter_user_ctype()
 {
     int saved_errno = errno;
@@ -37,6 +39,7 @@ void leave_user_ctype(char* saved)
 // against its printf format, as it does for error() itself.
 void report_error(int status, int errnum, const char* format, ...)  // NOLINT(cert-dcl50-cpp)
 {
+    flush_standard_output();
     char* saved = enter_user_ctype();
     va_list args;
     va_start(args, format);

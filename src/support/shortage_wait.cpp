@@ -3,6 +3,17 @@
 
 #include <algorithm>
 #include <ctime>
+#include <sys/stat.h>
+
+int open_failure(const char* path, int error_number)
+{
+    // Looking needs no descriptor. Whatever else keeps the file from being
+    // looked at would keep it from being opened as well.
+    struct stat status;
+    if (is_shortage(error_number) && stat(path, &status) != 0 && !is_shortage(errno))
+        return errno;
+    return error_number;
+}
 
 bool shortage_wait::pause()
 {

@@ -29,6 +29,11 @@ inline bool is_shortage(int error_number)
     return false;
 }
 
+// The error number with which opening path failed, as far as waiting is
+// concerned: a refusal of a descriptor for a file that is not there is its
+// absence, which no wait changes and which costs nothing.
+int open_failure(const char* path, int error_number);
+
 class shortage_wait {
 public:
     using duration = std::chrono::microseconds;

@@ -9,6 +9,7 @@
 #include <stdio_ext.h>
 #include <unistd.h>
 
+#include "support/alloc.h"
 #include "support/messages.h"
 
 void reserve_standard_descriptors()
@@ -57,4 +58,11 @@ static void close_stdout()
     }
 }
 
-void check_stdout_at_exit() { atexit(close_stdout); }
+void check_stdout_at_exit()
+{
+    // Without the check a write error would pass unreported, with status 0:
+    // a registration that fails, which it can only for want of memory, ends
+    // the program before anything is written.
+    if (atexit(close_stdout) != 0)
+        exit_memory_exhausted();
+}

@@ -10,10 +10,13 @@ void reserve_standard_descriptors();
 
 // Registers the exit check of standard output: however the program ends
 // normally, buffered output is flushed and the descriptor closed, and a
-// failure of either is reported as "write error" with exit status 1.
+// failure of either is reported as "write error" with exit status 1. Should
+// the check not be had, the program ends with "memory exhausted".
 void check_stdout_at_exit();
 
-// Flushes standard output ahead of a fatal message. error() flushes it too,
-// but drops the reason when that flush fails; kept here, it lets the exit
-// check report the failure with its description.
+// Flushes standard output ahead of any message on standard error. error()
+// flushes it too, but drops the reason when that flush fails, and the
+// stream's error indicator alone does not keep it; kept here, it lets the
+// exit check report the failure with its description. Every report made
+// after output may have been written calls this first.
 void flush_standard_output();

@@ -12,13 +12,14 @@
    itself are removed from the environment at start-up, so that the
    decompressors run undisturbed.
 
-   readdir can be chosen the same way, and scandir, whose directory's
-   path FAIL_PATH can aim at.
+   readdir can be chosen the same way, and opendir and scandir, whose
+   directory's path FAIL_PATH can aim at.
 
    The file calls stat, fstat, mmap, fopen and the fgets family can be
    chosen as well, and FAIL_PATH aims at one file: only the calls whose
    path contains that text count, or, for a descriptor or a stream, the
-   calls on one opened through open or fopen on such a path. With
+   calls on one opened through open or fopen on such a path (a stream
+   that fdopen makes over such a descriptor included). With
    FAIL_SHRINK_TO set, the chosen calls of the fgets family do not fail:
    each first truncates the stream's file to that many bytes and then
    reads, as a file that shrinks under its reader would.
@@ -34,6 +35,12 @@
    of every N calls, all but the last, as a shortage that passes and comes
    back at once would make them. FAIL_TALLY names a file that gets one
    byte for every call made to fail, so that a test can count them.
+
+   atexit can be chosen as well: the program's atexit reaches the C
+   library as __cxa_atexit, which is made to fail for the program's own
+   registrations that carry no argument, as atexit makes them, and not
+   for the destructors of static objects or what a shared library (the C++
+   runtime, say) registers.
 
    FAIL_ALSO_CALL, FAIL_ALSO_ERRNO and FAIL_ALSO_PATH (optional, a text
    that the path must contain) make every call of a second function fail
@@ -63,6 +70,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/auxv.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -472,6 +480,16 @@ int posix_spawnp(pid_t* pid, const char* file, const posix_spawn_file_actions_t*
    directory stream is only passed on, so it is declared here as an opaque
    pointer rather than through <dirent.h>, whose declarations change with
    the file-offset width. A failed readdir answers null with errno set. */
+void* opendir(const char* path)
+{
+    if (should_fail_for("opendir", path_selected(path))) {
+        errno = fail_errno;
+        return NULL;
+    }
+    void* (*real)(const char*) = next_definition("opendir");
+    return real(path);
+}
+
 static void* readdir_through(const char* real_name, void* stream)
 {
     if (should_fail("readdir")) {
@@ -604,6 +622,45 @@ static FILE* fopen_through(const char* real_name, const char* path, const char* 
 FILE* fopen(const char* path, const char* mode) { return fopen_through("fopen", path, mode); }
 
 FILE* fopen64(const char* path, const char* mode) { return fopen_through("fopen64", path, mode); }
+
+/* Whether function is the program's own, not a shared library's. */
+static int in_program(void (*function)(void*))
+{
+    Dl_info program;
+    Dl_info registered;
+    return dladdr((void*)getauxval(AT_PHDR), &program) != 0
+           && dladdr((void*)function, &registered) != 0
+           && program.dli_fbase == registered.dli_fbase;
+}
+
+int __cxa_atexit(void (*function)(void*), void* argument, void* object)
+{
+    if (argument == NULL && in_program(function) && should_fail("atexit")) {
+        errno = fail_errno;
+        return -1;
+    }
+    int (*real)(void (*)(void*), void*, void*) = next_definition("__cxa_atexit");
+    return real(function, argument, object);
+}
+
+/* A stream made over a descriptor of the file FAIL_PATH aims at is on
+   that file too. */
+FILE* fdopen(int fd, const char* mode)
+{
+    FILE* (*real)(int, const char*) = next_definition("fdopen");
+    FILE* stream = real(fd, mode);
+    if (stream == NULL || fail_path[0] == '\0' || !fd_selected(fd))
+        return stream;
+    char link[64];
+    char path[4096];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t length = readlink(link, path, sizeof path - 1);
+    if (length < 0)
+        abort(); /* the stream's reads would go uncounted */
+    path[length] = '\0';
+    track_stream(stream, path);
+    return stream;
+}
 
 int fclose(FILE* stream)
 {

@@ -12,7 +12,8 @@ if(NOT LOCALE_INSTRUMENTED)
   list(APPEND charmaps_limits_sources ${CMAKE_CURRENT_LIST_DIR}/failing_calls_test.cpp
        ${CMAKE_CURRENT_LIST_DIR}/unreadable_directory_test.cpp
        ${CMAKE_CURRENT_LIST_DIR}/single_processor_test.cpp
-       ${CMAKE_CURRENT_LIST_DIR}/waiting_test.cpp)
+       ${CMAKE_CURRENT_LIST_DIR}/waiting_test.cpp
+       ${CMAKE_CURRENT_LIST_DIR}/write_error_test.cpp)
 endif()
 add_executable(charmaps_limits_tests ${charmaps_limits_sources})
 target_link_libraries(charmaps_limits_tests PRIVATE test_support test_main)

@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: MIT
 // A charmap directory that fails part-way through being read: the listing
-// must not pass off the entries it got as the whole directory.
+// must not pass off the entries it got as the whole directory. One that is
+// refused a descriptor is waited for, as every file of a listing is.
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
 
 #include "charmaps_limits/limits_fixture.h"
 
@@ -102,6 +109,118 @@ TEST(unreadable_charmap_directory, whole_walk_is_not_taken_for_a_failure)
     const std::string marker = scratch / "reached";
     run_result result = list_with_failing_readdir(tree, marker, end_of_directory_call + 1, EIO);
     EXPECT_FALSE(std::filesystem::exists(marker)) << "the walk read past the end";
+    EXPECT_EQ(result.status, 0) << result;
+    EXPECT_EQ(result.out, tree.listing()) << result;
+    EXPECT_EQ(result.err, "") << result;
+}
+
+std::string unreadable_report(const plain_tree& tree, int error_number)
+{
+    return std::string(fixture_binary()) + ": [error] cannot read character map directory `"
+           + tree.dir + "': " + std::strerror(error_number) + "\n";
+}
+
+TEST(refused_charmap_directory, refusal_that_passes_is_waited_out_and_one_that_lasts_reported)
+{
+    plain_tree tree;
+    temp_dir scratch;
+    const std::string marker = scratch / "reached";
+    for (int error_number : {EAGAIN, EMFILE, ENFILE}) {
+        for (long count : {1L, 1'000'000L}) {
+            const bool lasting = count > 1;
+            SCOPED_TRACE(std::string(lasting ? "lasting " : "passing ")
+                         + std::strerror(error_number));
+            std::filesystem::remove(marker);
+            run_options options;
+            options.env = {machine_path,
+                           "LOCALE_FIXTURE_ROOT=" + tree.root.path(),
+                           std::string("LD_PRELOAD=") + FAILING_CALLS_LIBRARY,
+                           "FAIL_CALL=opendir",
+                           "FAIL_PATH=" + tree.dir,
+                           "FAIL_AT=1",
+                           "FAIL_COUNT=" + std::to_string(count),
+                           "FAIL_ERRNO=" + std::to_string(error_number),
+                           "FAIL_MARKER=" + marker};
+            const auto started = std::chrono::steady_clock::now();
+            run_result result = run_program({fixture_binary(), "-m"}, options);
+            const auto took = std::chrono::steady_clock::now() - started;
+            ASSERT_TRUE(std::filesystem::exists(marker)) << "the directory was never opened";
+            if (lasting) {
+                EXPECT_EQ(result.status, 1) << result;
+                EXPECT_EQ(result.out, "") << result;
+                EXPECT_EQ(result.err, unreadable_report(tree, error_number)) << result;
+                // Waited for, but no longer than any one file of a listing.
+                EXPECT_LT(took, std::chrono::seconds(5));
+            } else {
+                EXPECT_EQ(result.status, 0) << result;
+                EXPECT_EQ(result.out, tree.listing()) << result;
+                EXPECT_EQ(result.err, "") << result;
+            }
+        }
+    }
+}
+
+// The state letter of process pid, from /proc/PID/stat, or 0 once it has
+// gone; set to the process's name as well.
+char process_state(pid_t pid, std::string& name)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t open = text.find('(');
+    const std::size_t close = text.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 2 >= text.size())
+        return 0;
+    name = text.substr(open + 1, close - open - 1);
+    return text[close + 2];
+}
+
+TEST(refused_charmap_directory, real_descriptor_limit_that_is_raised_is_waited_out)
+{
+    const char* const prlimit_program = "/usr/bin/prlimit";
+    if (access(prlimit_program, X_OK) != 0)
+        GTEST_SKIP() << "prlimit is needed";
+    plain_tree tree;
+    // Standard input closed, its place taken by the program itself: the
+    // limit of three leaves no descriptor for the directory.
+    hand_down_standard_descriptors_only();
+    run_options options;
+    options.env = {machine_path, "LOCALE_FIXTURE_ROOT=" + tree.root.path()};
+    options.close_stdin = true;
+    options.timeout_seconds = 60;
+    const std::vector<std::string> argv{prlimit_program, "--nofile=3:64", "--", fixture_binary(),
+                                        "-m"};
+    {
+        SCOPED_TRACE("limit kept");
+        run_result result = run_program(argv, options);
+        EXPECT_EQ(result.status, 1) << result;
+        EXPECT_EQ(result.out, "") << result;
+        EXPECT_EQ(result.err, unreadable_report(tree, EMFILE)) << result;
+    }
+    // The program sleeps only in the waiter's pauses before it has its
+    // directory: once it sleeps, it has been refused, and the limit is
+    // raised under it, as another process of the user closing descriptors
+    // would make room.
+    std::atomic<bool> raised{false};
+    std::atomic<bool> done{false};
+    const pid_t test_process = getpid();
+    std::thread raiser([&] {
+        while (!done.load()) {
+            for (pid_t child : child_processes(test_process)) {
+                std::string name;
+                if (process_state(child, name) != 'S' || name != "locale_fixture")
+                    continue;
+                const struct rlimit room = {64, 64};
+                if (prlimit(child, RLIMIT_NOFILE, &room, nullptr) == 0)
+                    raised.store(true);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    run_result result = run_program(argv, options);
+    done.store(true);
+    raiser.join();
+    ASSERT_TRUE(raised.load()) << "the program was never seen waiting" << result;
     EXPECT_EQ(result.status, 0) << result;
     EXPECT_EQ(result.out, tree.listing()) << result;
     EXPECT_EQ(result.err, "") << result;

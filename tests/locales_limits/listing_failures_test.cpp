@@ -55,11 +55,11 @@ const failure_case failure_cases[] = {
      }},
     {"the alias file's first read", "fgets_unlocked", "/locale.alias", 1, false,
      [](const listing_tree&) -> std::string { return "C\nPOSIX\nar_AR\ndd_DD\nll_LL\n"; }},
-    {"the alias file's open", "fopen", "/locale.alias", 1, false,
+    {"the alias file's open", "open", "/locale.alias", 1, false,
      [](const listing_tree&) -> std::string { return "C\nPOSIX\nar_AR\ndd_DD\nll_LL\n"; }},
     // With -v the aliases add nothing, so that failing to read them loses
     // nothing either.
-    {"the alias file's open, with -v", "fopen", "/locale.alias", 1, true,
+    {"the alias file's open, with -v", "open", "/locale.alias", 1, true,
      [](const listing_tree& tree) { return tree.every_block(); }, false},
     {"the alias file's first read, with -v", "fgets_unlocked", "/locale.alias", 1, true,
      [](const listing_tree& tree) { return tree.every_block(); }, false},

@@ -55,11 +55,11 @@ const refusal_case refusal_cases[] = {
     {"directory_scan_verbose", "scandir", "/usr/lib/locale", true,
      [](const listing_tree& tree) { return tree.archive_block(); },
      "cannot read the locale directory"},
-    {"alias_file", "fopen", "/locale.alias", false,
+    {"alias_file", "open", "/locale.alias", false,
      [](const listing_tree&) -> std::string { return "C\nPOSIX\nar_AR\ndd_DD\nll_LL\n"; },
      "cannot read 1 alias file"},
     // With -v the aliases add nothing: there is nothing to lose.
-    {"alias_file_verbose", "fopen", "/locale.alias", true,
+    {"alias_file_verbose", "open", "/locale.alias", true,
      [](const listing_tree& tree) { return tree.every_block(); }, ""},
     {"identification_open", "open", "/dd_DD/LC_IDENTIFICATION", true,
      [](const listing_tree& tree) {
@@ -158,7 +158,7 @@ TEST(refused_descriptors, refused_file_that_is_not_there_is_absent)
         const char* path;
     };
     for (const absent_case& c :
-         {absent_case{"open", "/locale-archive"}, absent_case{"fopen", "/locale.alias"},
+         {absent_case{"open", "/locale-archive"}, absent_case{"open", "/locale.alias"},
           absent_case{"scandir", "/usr/lib/locale"}}) {
         for (bool verbose : {false, true}) {
             SCOPED_TRACE(std::string(c.call) + (verbose ? " with -v" : ""));

@@ -59,6 +59,24 @@ for bad_name in "two words" "sub/dir" "-dash" "" 'quo"te'; do
     fi
 done
 
+# The longest name that every file named after it fits is taken, and the
+# build writes them all; one character more is refused when configuring,
+# not left to fail while writing a file.
+longest_name=$(printf 'n%.0s' {1..246})
+if ! configure "$alias_build" -DBUILD_TESTING=OFF -DLOCALE_INSTALL_NAME="$longest_name"; then
+    cat "$scratch/configure.log" >&2
+    fail "configuring with a name of 246 characters failed"
+elif ! "$cmake" --build "$alias_build" --parallel 2 --target completion \
+    >"$scratch/build.log" 2>&1; then
+    tail -n 40 "$scratch/build.log" >&2
+    fail "building with a name of 246 characters failed"
+fi
+if configure "$alias_build" -DBUILD_TESTING=OFF -DLOCALE_INSTALL_NAME="${longest_name}n" ||
+    ! grep -q "is 247 characters long" "$scratch/configure.log"; then
+    cat "$scratch/configure.log" >&2
+    fail "configuring with a name of 247 characters was not refused"
+fi
+
 if ! configure "$build" -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Debug \
     -DLOCALE_INSTALL_NAME="$name" -DLOCALE_STATIC_CXX_RUNTIME=OFF \
     -DLOCALE_LOCALE_DIR="${data_paths[0]}" -DLOCALE_ARCHIVE_PATH="${data_paths[1]}" \

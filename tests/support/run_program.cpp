@@ -2,6 +2,7 @@
 #include "support/run_program.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -99,6 +100,8 @@ run_result run_program(const std::vector<std::string>& argv, const run_options& 
     int out_fd = out_pipe[0], err_fd = err_pipe[0];
     // SIGPIPE from a child that stops reading must not end the test.
     signal(SIGPIPE, SIG_IGN);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
     while (out_fd >= 0 || err_fd >= 0 || in_fd >= 0) {
         pollfd fds[3];
         int n = 0;
@@ -108,10 +111,23 @@ run_result run_program(const std::vector<std::string>& argv, const run_options& 
             fds[n++] = {err_fd, POLLIN, 0};
         if (in_fd >= 0)
             fds[n++] = {in_fd, POLLOUT, 0};
-        if (poll(fds, n, -1) < 0) {
+        int wait_ms = -1;
+        if (options.timeout_seconds > 0 && !result.timed_out) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            wait_ms = left.count() > 0 ? static_cast<int>(left.count()) : 0;
+        }
+        int ready = poll(fds, n, wait_ms);
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             throw std::runtime_error("poll failed");
+        }
+        if (ready == 0) {
+            // Killed, the child lets go of its pipes, which ends the loop.
+            kill(pid, SIGKILL);
+            result.timed_out = true;
+            continue;
         }
         for (int i = 0; i < n; ++i) {
             if (fds[i].revents == 0)
@@ -151,6 +167,8 @@ run_result run_program(const std::vector<std::string>& argv, const run_options& 
 std::ostream& operator<<(std::ostream& stream, const run_result& result)
 {
     stream << "\n--- status: " << result.status;
+    if (result.timed_out)
+        stream << " (timed out)";
     if (result.signal != 0)
         stream << " (signal " << result.signal << ")";
     stream << "\n--- stdout (" << result.out.size() << " bytes):\n"

@@ -20,11 +20,15 @@ struct run_options {
     bool close_stdout = false;
     bool ignore_sigpipe = false;
     std::optional<std::string> working_dir;
+    // Seconds after which the child is killed, so that a run that hangs
+    // fails its test instead of holding up the suite; 0 for no limit.
+    int timeout_seconds = 0;
 };
 
 struct run_result {
-    int status = -1;  // exit status, or -1 when ended by a signal
-    int signal = 0;   // the signal that ended it, or 0
+    int status = -1;         // exit status, or -1 when ended by a signal
+    int signal = 0;          // the signal that ended it, or 0
+    bool timed_out = false;  // killed after the run's timeout
     std::string out;
     std::string err;
 };
