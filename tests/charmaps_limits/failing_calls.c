@@ -643,10 +643,15 @@ int __cxa_atexit(void (*function)(void*), void* argument, void* object)
     return real(function, argument, object);
 }
 
-/* A stream made over a descriptor of the file FAIL_PATH aims at is on
-   that file too. */
+/* fdopen fails on the descriptors that FAIL_PATH selects, as fstat does:
+   all of them when it is unset. A stream made over a descriptor of the
+   file FAIL_PATH aims at is on that file too. */
 FILE* fdopen(int fd, const char* mode)
 {
+    if (should_fail_for("fdopen", fd_selected(fd))) {
+        errno = fail_errno;
+        return NULL;
+    }
     FILE* (*real)(int, const char*) = next_definition("fdopen");
     FILE* stream = real(fd, mode);
     if (stream == NULL || fail_path[0] == '\0' || !fd_selected(fd))
@@ -719,18 +724,6 @@ char* __fgets_unlocked_chk(char* buffer, size_t room, int size, FILE* stream)
         return NULL;
     char* (*real)(char*, size_t, int, FILE*) = next_definition("__fgets_unlocked_chk");
     return real(buffer, room, size, stream);
-}
-
-/* fdopen fails on the descriptors that FAIL_PATH selects, as fstat does:
-   all of them when it is unset. */
-FILE* fdopen(int fd, const char* mode)
-{
-    if (should_fail_for("fdopen", fd_selected(fd))) {
-        errno = fail_errno;
-        return NULL;
-    }
-    FILE* (*real)(int, const char*) = next_definition("fdopen");
-    return real(fd, mode);
 }
 
 /* fscanf under each of the names that the headers may give it, each passed
