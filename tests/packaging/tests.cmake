@@ -8,4 +8,4 @@ add_test(NAME packaging.renamed_build_without_tests_installs_under_its_name
                  ${PROJECT_SOURCE_DIR})
 set_tests_properties(packaging.packager_flags_come_before_the_hardening
                      packaging.renamed_build_without_tests_installs_under_its_name
-                     PROPERTIES LABELS packaging)
+                     PROPERTIES LABELS packaging TIMEOUT ${locale_timeout_long})
