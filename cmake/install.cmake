@@ -5,7 +5,9 @@
 # Each file takes the install name (LOCALE_INSTALL_NAME), in the build tree
 # too, so that the tests check what is installed.
 install(TARGETS locale RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(LOCALE_INSTALL_LICENSE)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
 
 # The manual page names the files that this build reads, so the cache
 # settings are written into it, escaped for roff: a backslash would start an

@@ -85,8 +85,6 @@ static bool report_unread_headers(const std::vector<charmap_job>& jobs)
 
 int list_charmaps(const data_paths& paths)
 {
-    // Static, like everything else that lives until the process exits.
-    static name_set charmaps;
     std::vector<charmap_job> jobs = walk_charmaps(paths.charmap_dir);
 
     std::size_t workers = charmap_worker_count(default_charmap_workers());
@@ -107,7 +105,9 @@ int list_charmaps(const data_paths& paths)
         exit_memory_exhausted();
     }
 
-    // The set is filled here alone, in the order of the walk.
+    // The set is filled here alone, in the order of the walk, and gives its
+    // names back when the listing returns.
+    name_set charmaps;
     for (const charmap_job& job : jobs) {
         charmaps.add_copy(job.name.get());
         if (job.first_name)

@@ -10,17 +10,11 @@
 #include "support/name_set.h"
 #include "support/option_flags.h"
 
-// The set and its names are left for the process exit; they are held here so
-// that they stay reachable until then. The pointer is volatile because
-// nothing reads it: the optimiser would drop the store, and a leak checker
-// could then no longer tell a name that was not given back from the ones
-// the set keeps.
-static name_set* volatile listed_names;
-
 int list_locales(const data_paths& paths)
 {
-    listed_names = new name_set;
-    name_set& names = *listed_names;
+    // The names are given back when the listing returns, so that whatever a
+    // leak checker finds left at the exit is a name that was lost.
+    name_set names;
     names.add_copy("POSIX");
     names.add_copy("C");
 

@@ -2,7 +2,7 @@
 // An ordered set of names, compared with strcoll under the current
 // LC_COLLATE: two names are one entry exactly when strcoll says they are
 // equal. The set holds copies of its names and gives them back when it is
-// destroyed; the listings keep theirs until the process exits.
+// destroyed.
 #pragma once
 
 class name_set {

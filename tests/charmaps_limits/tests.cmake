@@ -29,7 +29,8 @@ endif()
 set(passing_shortage_tests "charmap_limits.passing_shortage_*")
 gtest_discover_tests(charmaps_limits_tests DISCOVERY_TIMEOUT 60
                      TEST_FILTER "-${passing_shortage_tests}"
-                     PROPERTIES LABELS charmaps)
+                     PROPERTIES LABELS charmaps TIMEOUT ${locale_timeout_long})
 gtest_discover_tests(charmaps_limits_tests DISCOVERY_TIMEOUT 60
                      TEST_FILTER "${passing_shortage_tests}"
-                     PROPERTIES LABELS charmaps RUN_SERIAL TRUE)
+                     PROPERTIES LABELS charmaps RUN_SERIAL TRUE
+                                TIMEOUT ${locale_timeout_long})

@@ -6,7 +6,9 @@
 # built one does and that names itself by its installed name, the licence
 # with the documentation, an uninstall from the install manifest that leaves
 # nothing behind, and a staged (DESTDIR) install that lays out the same files
-# under its staging tree. Every file takes the build's install name.
+# under its staging tree. Every file takes the build's install name. With
+# LICENSE "none" the build leaves the licence out, and nothing at all may
+# then be installed in the documentation directory.
 #
 #   installed_tree.sh CMAKE BUILD_DIR NAME BINDIR MANDIR DATADIR DOCDIR LICENSE
 
@@ -37,6 +39,7 @@ trap 'restore_manifest; rm -rf "$scratch"' EXIT
 # installed_paths ROOT: the five installed files under ROOT.
 installed_paths()
 {
+    installed_docdir=$1/$docdir
     program=$1/$bindir/$name
     page=$1/$mandir/man1/$name.1
     completion=$1/$datadir/bash-completion/completions/$name
@@ -68,7 +71,12 @@ check_installed_files()
     else
         fail "$where: no fish completion at $fish_completion"
     fi
-    if [[ -f $installed_license ]]; then
+    if [[ $license == none ]]; then
+        if [[ -e $installed_docdir ]]; then
+            fail "$where: the licence was to be left out, but there is $installed_docdir:" \
+                "$(find "$installed_docdir")"
+        fi
+    elif [[ -f $installed_license ]]; then
         expect_same_file "$where: installed licence differs from $license" \
             "$license" "$installed_license"
     else
@@ -199,9 +207,13 @@ while IFS= read -r path || [[ -n $path ]]; do
     fi
 done <"$manifest"
 left=$(cd "$stage" && find . ! -type d | sort)
-expected=$(printf './usr/local/%s\n' "$bindir/$name" "$mandir/man1/$name.1" \
-    "$datadir/bash-completion/completions/$name" \
-    "$datadir/fish/vendor_completions.d/$name.fish" "$docdir/LICENSE" | sort)
+expected_files=("$bindir/$name" "$mandir/man1/$name.1"
+    "$datadir/bash-completion/completions/$name"
+    "$datadir/fish/vendor_completions.d/$name.fish")
+if [[ $license != none ]]; then
+    expected_files+=("$docdir/LICENSE")
+fi
+expected=$(printf './usr/local/%s\n' "${expected_files[@]}" | sort)
 if [[ $left != "$expected" ]]; then
     fail "DESTDIR install laid out:"$'\n'"$left"$'\n'"instead of:"$'\n'"$expected"
 fi

@@ -5,11 +5,17 @@
 
 set(install_test_dir ${CMAKE_CURRENT_LIST_DIR})
 
+# The licence the install must hold, or none when it is left out.
+if(LOCALE_INSTALL_LICENSE)
+  set(installed_license ${PROJECT_SOURCE_DIR}/LICENSE)
+else()
+  set(installed_license none)
+endif()
 add_test(NAME install.installed_tree_matches_the_build
          COMMAND bash ${install_test_dir}/installed_tree.sh ${CMAKE_COMMAND}
                  ${PROJECT_BINARY_DIR} ${LOCALE_INSTALL_NAME} ${CMAKE_INSTALL_BINDIR}
                  ${CMAKE_INSTALL_MANDIR} ${CMAKE_INSTALL_DATADIR} ${CMAKE_INSTALL_DOCDIR}
-                 ${PROJECT_SOURCE_DIR}/LICENSE)
+                 ${installed_license})
 # It rewrites the build tree's install manifest, which the test reads back.
 set_tests_properties(install.installed_tree_matches_the_build PROPERTIES
                      RESOURCE_LOCK install_manifest)
@@ -47,4 +53,4 @@ set_tests_properties(install.installed_tree_matches_the_build
                      install.diagnostics_lister_finds_every_message
                      install.completion_offers_what_the_program_accepts
                      install.fish_completion_offers_what_the_program_accepts
-                     PROPERTIES LABELS install)
+                     PROPERTIES LABELS install TIMEOUT ${locale_timeout_short})

@@ -29,7 +29,7 @@ collected collect(const std::string& bytes, bool verbose)
 {
     exact_buffer buffer(bytes);
     verbose_scope scope(verbose);
-    name_set& set = fresh_set();
+    name_set set;
     collected result;
     result.out = captured_stdout([&] {
         result.count =

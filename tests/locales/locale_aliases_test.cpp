@@ -18,7 +18,7 @@ std::string names_after(const std::vector<std::string>& listed, const std::strin
                         bool verbose = false)
 {
     verbose_scope scope(verbose);
-    name_set& set = fresh_set();
+    name_set set;
     for (const std::string& name : listed)
         set.add_copy(name.c_str());
     FILE* stream = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
@@ -114,7 +114,7 @@ TEST(locale_aliases, every_directory_of_the_list_is_read_in_order)
     write_file(second / "locale.alias", "c b\nd e\n");
     temp_dir missing_file;  // a directory of the list without an alias file
     std::string list = first.path() + ":" + missing_file.path() + ":" + second.path();
-    name_set& set = fresh_set();
+    name_set set;
     set.add_copy("fr_FR");
     listing_refusals refusals;
     add_locale_aliases(list.c_str(), set, refusals);
@@ -124,7 +124,7 @@ TEST(locale_aliases, every_directory_of_the_list_is_read_in_order)
 
 TEST(locale_aliases, empty_list_reads_nothing)
 {
-    name_set& set = fresh_set();
+    name_set set;
     set.add_copy("fr_FR");
     listing_refusals refusals;
     add_locale_aliases("", set, refusals);

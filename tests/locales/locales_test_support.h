@@ -12,7 +12,6 @@
 #include "front/options.h"
 #include "support/byte_view.h"
 #include "support/name_set.h"
-#include <vector>
 
 // A heap block of exactly the file image's size, so that the sanitizer
 // build reports a read one byte past the end (a std::string's spare
@@ -52,14 +51,5 @@ public:
 private:
     int saved_;
 };
-
-// A new empty set. A name_set is never freed, by design, so each is kept
-// reachable until the process exits, as the program keeps its own.
-inline name_set& fresh_set()
-{
-    static auto* kept = new std::vector<name_set*>;
-    kept->push_back(new name_set);
-    return *kept->back();
-}
 
 inline const std::string separator_79 = std::string(79, '-');

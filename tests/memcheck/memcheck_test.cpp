@@ -1,10 +1,24 @@
 // SPDX-License-Identifier: MIT
 // Runs every mode of the fixture build under memcheck: no invalid read or
-// write, no use of an uninitialised value, and no leak beyond the name sets
-// that live until exit by design.
+// write, no use of an uninitialised value, and no block left behind.
+//
+// The program gives back everything it holds before it exits, so that
+// every block the checker finds lost at the exit is a leak, whatever the
+// build's optimisation made of the stacks: the check matches no stack at
+// all. The charmap listing's worker processes are the exception. A worker
+// ends through _exit on top of the listing's frames, which never resume in
+// it: what it holds then is its copy of the listing's memory, which the
+// listing's own process gives back, and how much of that copy the checker
+// still finds pointers to depends only on which registers the optimiser
+// left them in. So a worker's exit-time heap says nothing about leaks and
+// is not judged; every other error in a worker is. What workers run, the
+// reading of charmaps, is checked for leaks in a listing that reads every
+// charmap itself.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "support/compiled_locales.h"
@@ -59,8 +73,11 @@ protected:
         root_ = nullptr;
     }
 
+    // Runs the fixture binary under the checker, which writes what it finds
+    // in each process of the run to a file of that process's own in
+    // `findings`.
     static run_result run_checked(const std::vector<std::string>& args,
-                                  std::vector<std::string> env)
+                                  std::vector<std::string> env, const temp_dir& findings)
     {
         std::vector<std::string> argv{VALGRIND_PROGRAM,
                                       "--quiet",
@@ -68,7 +85,8 @@ protected:
                                       "--leak-check=full",
                                       "--show-leak-kinds=definite,possible",
                                       "--errors-for-leak-kinds=definite,possible",
-                                      "--suppressions=" VALGRIND_SUPPRESSIONS,
+                                      "--xml=yes",
+                                      "--xml-file=" + findings / "%p.xml",
                                       fixture_binary()};
         argv.insert(argv.end(), args.begin(), args.end());
         env.push_back("LOCALE_FIXTURE_ROOT=" + root_->path());
@@ -82,6 +100,49 @@ protected:
 };
 
 temp_dir* memcheck::root_ = nullptr;
+
+// The texts of every element `name` in `xml`, in order.
+std::vector<std::string> elements(const std::string& xml, const std::string& name)
+{
+    std::string open = "<" + name + ">";
+    std::string close = "</" + name + ">";
+    std::vector<std::string> texts;
+    for (std::size_t start = xml.find(open); start != std::string::npos;
+         start = xml.find(open, start)) {
+        start += open.size();
+        std::size_t end = xml.find(close, start);
+        if (end == std::string::npos)
+            break;
+        texts.push_back(xml.substr(start, end - start));
+        start = end;
+    }
+    return texts;
+}
+
+// What the checker reported of one process.
+struct process_findings {
+    std::string parent;              // the process id of its parent
+    std::vector<std::string> kinds;  // the kind of every error, in order
+    std::string xml;                 // the whole report, for messages
+};
+
+std::vector<process_findings> read_findings(const temp_dir& findings)
+{
+    std::vector<process_findings> processes;
+    for (const auto& entry : std::filesystem::directory_iterator(findings.path())) {
+        process_findings process;
+        process.xml = read_file(entry.path());
+        std::vector<std::string> parents = elements(process.xml, "ppid");
+        if (!parents.empty())
+            process.parent = parents.front();
+        for (const std::string& error : elements(process.xml, "error")) {
+            std::vector<std::string> kinds = elements(error, "kind");
+            process.kinds.push_back(kinds.empty() ? "an error of no kind" : kinds.front());
+        }
+        processes.push_back(std::move(process));
+    }
+    return processes;
+}
 
 struct mode_case {
     const char* name;
@@ -105,15 +166,20 @@ TEST_F(memcheck, every_mode_runs_clean)
          {},
          "C\nPOSIX\narchived\ndirectory\ntst_ARC.test8\ntst_DIR.TEST-8\n"},
         {"verbose locale listing", {"-a", "-v"}, {}, "locale: tst_DIR.TEST-8 "},
-        {"charmap listing",
+        {"charmap listing in workers",
          {"-m"},
-         {},
+         {"LOCALE_TEST_CHARMAP_WORKERS=2"},
+         "BZIPPED\nBZIPPED-SET\nECHO-SET\nPLAIN\nPLAIN-SET\nZIPPED\nZIPPED-SET\n"},
+        {"charmap listing alone",
+         {"-m"},
+         {"LOCALE_TEST_CHARMAP_WORKERS=0"},
          "BZIPPED\nBZIPPED-SET\nECHO-SET\nPLAIN\nPLAIN-SET\nZIPPED\nZIPPED-SET\n"},
         {"help", {"--help"}, {}, "Get locale-specific information."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        run_result result = run_checked(c.args, c.env);
+        temp_dir findings;
+        run_result result = run_checked(c.args, c.env, findings);
         // Memcheck replaces functions of the dynamic loader, which it finds
         // only in the loader's debugging symbols; for a 32-bit program those
         // come with the 32-bit C library's debug package.
@@ -125,6 +191,20 @@ TEST_F(memcheck, every_mode_runs_clean)
         EXPECT_NE(result.status, 99) << result;
         EXPECT_NE(result.out.find(c.expected_in_output), std::string::npos) << result;
         EXPECT_EQ(result.err.find("=="), std::string::npos) << result;
+
+        // The program itself is the one process started from here.
+        std::string here = std::to_string(getpid());
+        std::size_t programs = 0;
+        for (const process_findings& process : read_findings(findings)) {
+            bool program = process.parent == here;
+            programs += program ? 1 : 0;
+            for (const std::string& kind : process.kinds) {
+                if (program || kind.rfind("Leak_", 0) != 0)
+                    ADD_FAILURE() << kind << (program ? " in the program" : " in a worker") << ":\n"
+                                  << process.xml;
+            }
+        }
+        EXPECT_EQ(programs, 1u) << result;
     }
 }
 

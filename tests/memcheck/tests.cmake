@@ -6,10 +6,8 @@ if(NOT LOCALE_INSTRUMENTED)
   if(VALGRIND)
     add_executable(memcheck_tests ${CMAKE_CURRENT_LIST_DIR}/memcheck_test.cpp)
     target_link_libraries(memcheck_tests PRIVATE test_support test_main)
-    target_compile_definitions(memcheck_tests PRIVATE
-        VALGRIND_PROGRAM="${VALGRIND}"
-        VALGRIND_SUPPRESSIONS="${CMAKE_CURRENT_LIST_DIR}/valgrind.supp")
+    target_compile_definitions(memcheck_tests PRIVATE VALGRIND_PROGRAM="${VALGRIND}")
     gtest_discover_tests(memcheck_tests DISCOVERY_TIMEOUT 60
-                         PROPERTIES LABELS memcheck)
+                         PROPERTIES LABELS memcheck TIMEOUT ${locale_timeout_long})
   endif()
 endif()

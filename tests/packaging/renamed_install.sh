@@ -5,7 +5,9 @@
 # C++ runtime. Configuring must not look for GoogleTest; the installed
 # program, manual page and completions, and the documentation directory,
 # take the new name, and the checks of the default build's install, page and
-# completions hold for them under it.
+# completions hold for them under it. A distribution that records the
+# licence in a copyright file of its own leaves the installed copy out, and
+# then nothing is installed in the documentation directory.
 #
 #   renamed_install.sh CMAKE SOURCE_DIR
 
@@ -112,5 +114,14 @@ case $? in
 0 | 77) ;;  # 77: no fish here, which the script has said
 *) fail "the fish completion of the build named $name is wrong" ;;
 esac
+
+if ! configure "$build" -DLOCALE_INSTALL_LICENSE=OFF ||
+    ! "$cmake" --build "$build" --parallel 2 >"$scratch/build.log" 2>&1; then
+    cat "$scratch/configure.log" "$scratch/build.log" >&2
+    fail "building with LOCALE_INSTALL_LICENSE=OFF failed"
+elif ! bash "$install_tests/installed_tree.sh" "$cmake" "$build" "$name" bin share/man share \
+    "share/doc/$name" none; then
+    fail "the install of the build without the licence is wrong"
+fi
 
 finish

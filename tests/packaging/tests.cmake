@@ -8,7 +8,7 @@ add_test(NAME packaging.renamed_build_without_tests_installs_under_its_name
                  ${PROJECT_SOURCE_DIR})
 set_tests_properties(packaging.packager_flags_come_before_the_hardening
                      packaging.renamed_build_without_tests_installs_under_its_name
-                     PROPERTIES LABELS packaging)
+                     PROPERTIES LABELS packaging TIMEOUT ${locale_timeout_long})
 # The cross build compares its completions with this build's own, so it is
 # checked from a native, uninstrumented build; what it proves does not
 # depend on which.
@@ -20,5 +20,6 @@ if(NOT CMAKE_CROSSCOMPILING AND NOT LOCALE_INSTRUMENTED)
   # Without the cross compiler, the target's libraries or strace the script
   # says so and skips, except in CI.
   set_tests_properties(packaging.cross_build_runs_nothing_of_the_target PROPERTIES
-                       SKIP_RETURN_CODE 77 LABELS packaging)
+                       SKIP_RETURN_CODE 77 LABELS packaging
+                       TIMEOUT ${locale_timeout_long})
 endif()
