@@ -232,6 +232,8 @@ make_root() {
     return 1
   fi
   as_root mkdir -p "$roots" || return 1
+  # What an interrupted run left behind is of no use.
+  as_root rm -rf "$roots/.$cpu.new."* "$roots/.$cpu.old."*
   work=$(as_root mktemp -d "$roots/.$cpu.new.XXXXXX") || return 1
   downloads=$(mktemp -d) || return 1
   if [[ ${from_cross[${archs[0]}]-} ]]; then
@@ -263,6 +265,15 @@ make_root() {
     # qemu looks up every absolute path under its prefix first: the
     # targets' documentation and configuration would hide the machine's.
     ((status == 0)) && as_root rm -rf "$work/usr/share" "$work/etc"
+    # The kernel resolves a link that qemu opens, not qemu: a link to an
+    # absolute path (/lib64/ld64.so.2 -> /lib/<type>/ld64.so.2) must
+    # name its target within the root.
+    # shellcheck disable=SC2016 # expanded by the inner shell
+    ((status == 0)) && as_root find "$work" -type l -lname '/*' -exec sh -c '
+      for link do
+        target=$(readlink "$link")
+        ln -sfn "$(realpath -m --relative-to="$(dirname "$link")" "$0$target")" "$link"
+      done' "$work" {} + || status=1
   fi
   rm -rf "$downloads"
   if ((status == 0)); then
