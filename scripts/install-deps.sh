@@ -241,9 +241,12 @@ make_root() {
     # where the target's loader and libraries are looked for in /lib.
     local triple
     triple=$(dpkg-architecture -a "${archs[0]}" -q DEB_HOST_GNU_TYPE 2>/dev/null)
-    as_root mkdir "$work/lib" &&
-      as_root find "/usr/$triple/lib" -maxdepth 1 -name '*.so*' \
-        -exec cp -a -t "$work/lib" {} + || status=1
+    if ! as_root mkdir "$work/lib" ||
+      ! as_root find "/usr/$triple/lib" -maxdepth 1 -name '*.so*' -exec cp -a -t "$work/lib" {} +
+    then
+      echo "cannot copy /usr/$triple/lib"
+      status=1
+    fi
   else
     # apt downloads as an unprivileged user of its own, who must be able
     # to write the directory.
@@ -260,29 +263,32 @@ make_root() {
     fi
     for package in "$downloads"/*.deb; do
       ((status == 0)) || break
-      as_root dpkg-deb -x "$package" "$work" || status=1
+      as_root dpkg-deb -x "$package" "$work" || { echo "cannot unpack $package" && status=1; }
     done
     # qemu looks up every absolute path under its prefix first: the
     # targets' documentation and configuration would hide the machine's.
-    ((status == 0)) && as_root rm -rf "$work/usr/share" "$work/etc"
+    ((status != 0)) || as_root rm -rf "$work/usr/share" "$work/etc"
     # The kernel resolves a link that qemu opens, not qemu: a link to an
     # absolute path (/lib64/ld64.so.2 -> /lib/<type>/ld64.so.2) must
     # name its target within the root.
     # shellcheck disable=SC2016 # expanded by the inner shell
-    ((status == 0)) && as_root find "$work" -type l -lname '/*' -exec sh -c '
+    if ((status == 0)) && ! as_root find "$work" -type l -lname '/*' -exec sh -c '
       for link do
         target=$(readlink "$link")
         ln -sfn "$(realpath -m --relative-to="$(dirname "$link")" "$0$target")" "$link"
-      done' "$work" {} + || status=1
+      done' "$work" {} +; then
+      echo "cannot make the root's links relative"
+      status=1
+    fi
   fi
   rm -rf "$downloads"
-  if ((status == 0)); then
-    printf '%s' "$expected" | as_root tee "$work/.versions" >/dev/null &&
-      as_root chmod 755 "$work" || status=1
+  if ((status == 0)) && ! { printf '%s\n' "$expected" | as_root tee "$work/.versions" >/dev/null &&
+    as_root chmod 755 "$work"; }; then
+    echo "cannot write $work/.versions"
+    status=1
   fi
   if ((status != 0)); then
     as_root rm -rf "$work"
-    echo "unpacking failed"
     return 1
   fi
   old=
