@@ -9,11 +9,16 @@
 # Debian's cross g++ packages cannot be installed beside g++-multilib, which
 # the i386 build needs. The C library, the C++ runtime and the binutils for
 # the target come from Debian's arch:all cross packages (under
-# /usr/<triple>); the test programs run on the target's own C library
-# (multiarch libc6:<arch> and libstdc++6:<arch>), which installs the
-# target's dynamic loader where the binaries ask for it, so qemu needs no
-# library prefix, and which brings the code-set converters that the cross
-# packages lack. scripts/install-deps.sh installs all of it.
+# /usr/<triple>). The test programs run on the target's own C library, C++
+# runtime and code-set converters (which the cross packages lack), unpacked
+# from the target's archive into a root of their own per emulated
+# processor, /usr/local/lib/locale-target-roots/<qemu's processor name>.
+# Debian's qemu takes /etc/qemu-binfmt/<processor> as its library prefix,
+# for the programs it is given here and for those that the kernel starts
+# through it, whatever their environment; that prefix links to the root,
+# so the target's dynamic loader and libraries are found where the
+# binaries ask for them and the link needs no -L or rpath.
+# `scripts/install-deps.sh --all` makes the roots and installs the rest.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR ${locale_target_processor})
 

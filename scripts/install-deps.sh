@@ -1,110 +1,456 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Installs the Debian packages that building and testing need, skipping the
-# package manager entirely when everything is already there.
-set -euo pipefail
+# Sets up a Debian 12 machine for building and testing.
+#
+#   install-deps.sh          what the default preset's suite needs
+#   install-deps.sh --all    also what every other preset, the style check,
+#                            fuzzing and CI need: clang, the 32-bit x86
+#                            compiler, the cross toolchains of the emulated
+#                            targets, user-mode qemu and the targets'
+#                            run-time roots
+#
+# Asks the package manager nothing when everything is already there, so a
+# second run returns at once. Whatever cannot be set up is named with the
+# suites it stops, the rest is still set up, and the status is 0 only when
+# everything asked for is in place (the debugging symbols of the 32-bit C
+# library aside: the one test that needs them skips and says why). Uses
+# sudo when not run as root.
+#
+# The emulated targets' programs run under qemu on the targets' own C
+# library and C++ runtime, unpacked from the targets' archives into a root
+# per emulated processor under /usr/local/lib/locale-target-roots, which
+# /etc/qemu-binfmt/<processor> (qemu's default library prefix) names. They
+# are not installed as multiarch packages: those must match the machine's
+# own C library version for version, which a foreign archive often lacks
+# after a security update.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 
-packages=(
-  g++ cmake make            # the build
-  googletest libgtest-dev   # the test framework
-  libc-bin locales          # localedef and the C library's message catalogues
-  gzip bzip2                # decompressors of compressed charmaps
+usage() {
+  echo "usage: $0 [--all]"
+}
+all=false
+case ${1-} in
+  "") ;;
+  --all) all=true ;;
+  -h | --help) usage && exit 0 ;;
+  *) usage >&2 && exit 2 ;;
+esac
+(($# <= 1)) || { usage >&2 && exit 2; }
+
+default_packages=(
+  g++ cmake make ninja-build  # the build
+  googletest libgtest-dev     # the test framework
+  libc-bin locales            # localedef and the C library's message catalogues
+  gzip bzip2                  # decompressors of compressed charmaps
   groff-base man-db bash-completion  # manual page and completion checks
-  mandoc                    # the manual page's lint and its width in a second formatter
-  fish                      # the fish completion's check runs in a real fish
-  perl                      # reads the diagnostics from the sources for the manual page check
-  clang libclang-rt-14-dev  # fuzz targets
-  clang-format clang-tidy   # formatting and static analysis checks
-  binutils                  # readelf and objdump for the hardening checks
-  dpkg-dev                  # dpkg-architecture names the cross targets' system types
-  valgrind                  # memory-checked runs
+  mandoc                      # the manual page's lint and its width in a second formatter
+  fish                        # the fish completion's check runs in a real fish
+  perl                        # reads the diagnostics from the sources for the manual page check
+  binutils                    # readelf and objdump for the hardening checks
+  dpkg-dev                    # dpkg-architecture names the cross targets' system types
+  valgrind                    # memory-checked runs
 )
+clang_packages=(clang)
+fuzz_packages=(clang libclang-rt-14-dev)
+style_packages=(git clang-format clang-tidy)
+ci_packages=(debootstrap)  # CI runs the README's commands in a fresh root
 
+# The emulated targets by the distribution's name, and qemu's name of
+# their processor, which names the emulator, its binfmt entry and its
+# library prefix. Both arm targets share qemu-arm and so one root: their
+# loaders and library directories differ.
+targets=(arm64 s390x armhf armel ppc64el mips64el mipsel riscv64)
+declare -A qemu_cpu=([arm64]=aarch64 [s390x]=s390x [armhf]=arm [armel]=arm
+  [ppc64el]=ppc64le [mips64el]=mips64el [mipsel]=mipsel [riscv64]=riscv64)
+# The distribution has no riscv64 archive: that root is made from the cross
+# packages' copy of the target's libraries.
+declare -A from_cross=([riscv64]=1)
+root_packages=(libc6 libstdc++6 libgcc-s1)
+roots=/usr/local/lib/locale-target-roots
+prefixes=/etc/qemu-binfmt
+
+host_arch=$(dpkg --print-architecture)
+problems=()  # one line per suite that will not run, with why
+notes=()     # what the user should know but stops nothing
+
+say() { echo "install-deps.sh: $*"; }
+problem() { problems+=("$*"); }
+note() { notes+=("$*"); }
+
+if ((EUID == 0)); then
+  as_root() { "$@"; }
+elif command -v sudo >/dev/null; then
+  as_root() { sudo "$@"; }
+else
+  say "not root and no sudo: run it as root" >&2
+  exit 1
+fi
+
+# installed PACKAGE[:ARCH]: read from one listing of the package database,
+# made anew after each installation.
+declare -A installed_set=()
+list_installed() {
+  local package arch status
+  installed_set=()
+  while read -r package arch status; do
+    [[ $status == ii* ]] || continue
+    installed_set[$package:$arch]=1
+    [[ $arch != "$host_arch" && $arch != all ]] || installed_set[$package]=1
+  done < <(dpkg-query -W -f='${Package} ${Architecture} ${db:Status-Abbrev}\n' 2>/dev/null)
+}
 installed() {
-  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+  [[ ${installed_set[$1]-} ]]
 }
 
-if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi
+version_of() {  # the installed version of a package of the machine's own architecture
+  dpkg-query -W -f='${Version}' "$1:$host_arch" 2>/dev/null
+}
+
 updated=false
-apt_install() {
-  if ! $updated; then
-    $sudo apt-get update -qq
-    updated=true
-  fi
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$@"
+apt_get() {
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 -o Dpkg::Use-Pty=0 "$@"
+}
+update_once() {
+  $updated && return 0
+  say "updating the package lists"
+  apt_get update -qq || return 1
+  updated=true
 }
 
-missing=()
-for package in "${packages[@]}"; do
-  installed "$package" || missing+=("$package")
-done
-if ((${#missing[@]})); then
-  echo "installing: ${missing[*]}"
-  apt_install "${missing[@]}"
-fi
-
-# The 32-bit build (the i386 preset) needs the multilib compiler. Its C
-# libraries are taken at the version of the machine's own C library where
-# the archive still has it, so that adding them upgrades nothing else.
-libc_version=$(dpkg-query -W -f='${Version}' libc6)
-if ! installed g++-multilib; then
-  echo "installing: g++-multilib"
-  apt_install g++-multilib "libc6-i386=$libc_version" "libc6-dev-i386=$libc_version" \
-      "libc6-x32=$libc_version" "libc6-dev-x32=$libc_version" 2>/dev/null ||
-    apt_install g++-multilib
-fi
-
-# Valgrind runs a 32-bit program only with the debugging symbols of the
-# 32-bit dynamic loader, which come with the C library of the i386
-# architecture. Without them the memcheck test skips on the 32-bit build
-# and says why, so a machine that cannot have them still runs the rest.
-if ! installed libc6-dbg:i386; then
-  echo "installing: libc6-dbg:i386"
-  if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    $sudo dpkg --add-architecture i386
-    updated=false
+# install_packages PACKAGE...: installs those not yet installed (a package
+# may carry =VERSION, which pins it). When the whole set fails, each is
+# tried alone, so that one missing package costs only itself; the ones
+# that still fail are left in $failed.
+failed=()
+install_packages() {
+  local package missing=()
+  failed=()
+  for package in "$@"; do
+    installed "${package%%=*}" || missing+=("$package")
+  done
+  ((${#missing[@]})) || return 0
+  if ! update_once; then
+    failed=("${missing[@]}")
+    return 1
   fi
-  apt_install "libc6:i386=$libc_version" "libc6-dbg:i386=$libc_version" 2>/dev/null ||
-    apt_install libc6-dbg:i386 ||
-    echo "note: libc6-dbg:i386 could not be installed; the 32-bit memcheck test will skip"
+  say "installing: ${missing[*]}"
+  if apt_get install -y -qq --no-install-recommends "${missing[@]}"; then
+    list_installed
+    return 0
+  fi
+  if ((${#missing[@]} > 1)); then
+    for package in "${missing[@]}"; do
+      apt_get install -y -qq --no-install-recommends "$package" || failed+=("$package")
+    done
+  else
+    failed=("${missing[@]}")
+  fi
+  list_installed
+  ((${#failed[@]} == 0))
+}
+
+# require WHAT PACKAGE...: installs the packages; if some cannot be, WHAT
+# will not run.
+require() {
+  local what=$1
+  shift
+  install_packages "$@" || problem "$what will not run: cannot install ${failed[*]}"
+}
+
+archs_of() {  # the targets whose programs run on the qemu processor $1
+  local arch
+  for arch in "${targets[@]}"; do
+    [[ ${qemu_cpu[$arch]} == "$1" ]] && echo "$arch"
+  done
+}
+
+add_architecture() {
+  dpkg --print-foreign-architectures | grep -qx "$1" && return 0
+  say "adding the package architecture $1"
+  as_root dpkg --add-architecture "$1" && updated=false
+}
+
+# load_candidates ARCH...: the versions of root_packages for each ARCH that
+# the package lists offer now, into candidate[PACKAGE:ARCH]. One query for
+# all: each reads every list anew.
+declare -A candidate=()
+load_candidates() {
+  local arch package names=() name
+  for arch in "$@"; do
+    for package in "${root_packages[@]}"; do names+=("$package:$arch"); done
+  done
+  ((${#names[@]})) || return 0
+  while read -r name version; do
+    [[ $version == "(none)" ]] || candidate[$name]=$version
+  done < <(LC_ALL=C apt-cache policy "${names[@]}" 2>/dev/null | awk '
+    /^[^ ]/ { sub(/:$/, ""); name = $0 }
+    /^  Candidate:/ { print name, $2 }')
+}
+
+# root_stamp CPU: what the root of CPU is made of: one archive file name per
+# package, of the installed cross packages or of the loaded candidates;
+# empty when some package is not known.
+root_stamp() {
+  local arch package version archs line=
+  mapfile -t archs < <(archs_of "$1")
+  for arch in "${archs[@]}"; do
+    for package in "${root_packages[@]}"; do
+      if [[ ${from_cross[$arch]-} ]]; then
+        version=$(dpkg-query -W -f='${Version}' "$package-$arch-cross" 2>/dev/null) || return 0
+        line+="$package-$arch-cross_${version//:/%3a}_all.deb"$'\n'
+      else
+        version=${candidate[$package:$arch]-}
+        [[ $version ]] || return 0
+        line+="${package}_${version//:/%3a}_$arch.deb"$'\n'
+      fi
+    done
+  done
+  printf '%s' "$line"
+}
+
+# root_complete CPU: the root was made whole (a root is renamed into place
+# only once its stamp is written). Asking the package lists whether newer
+# packages have come would cost seconds a run: removing a root makes it
+# anew.
+root_complete() {
+  [[ -f $roots/$1/.versions ]]
+}
+
+# make_root CPU: unpacks the root of CPU beside the old one, prunes it and
+# renames it into place. Unpacking registers nothing with dpkg, so the
+# targets' libraries are tied to no version of the machine's own.
+make_root() {
+  local cpu=$1 arch archs expected work downloads package old status=0
+  mapfile -t archs < <(archs_of "$cpu")
+  expected=$(root_stamp "$cpu")
+  if [[ -z $expected && ${from_cross[${archs[0]}]-} ]]; then
+    echo "the cross packages of ${root_packages[*]} for ${archs[*]} are not installed"
+    return 1
+  elif [[ -z $expected ]]; then
+    echo "the package lists offer no ${root_packages[*]} for ${archs[*]}"
+    return 1
+  fi
+  as_root mkdir -p "$roots" || return 1
+  # What an interrupted run left behind is of no use.
+  as_root rm -rf "$roots/.$cpu.new."* "$roots/.$cpu.old."*
+  work=$(as_root mktemp -d "$roots/.$cpu.new.XXXXXX") || return 1
+  downloads=$(mktemp -d) || return 1
+  if [[ ${from_cross[${archs[0]}]-} ]]; then
+    # The cross packages keep the target's libraries in /usr/<type>/lib,
+    # where the target's loader and libraries are looked for in /lib.
+    local triple
+    triple=$(dpkg-architecture -a "${archs[0]}" -q DEB_HOST_GNU_TYPE 2>/dev/null)
+    if ! as_root mkdir "$work/lib" ||
+      ! as_root find "/usr/$triple/lib" -maxdepth 1 -name '*.so*' -exec cp -a -t "$work/lib" {} +
+    then
+      echo "cannot copy /usr/$triple/lib"
+      status=1
+    fi
+  else
+    # apt downloads as an unprivileged user of its own, who must be able
+    # to write the directory.
+    if ((EUID == 0)) && id _apt >/dev/null 2>&1; then chown _apt "$downloads"; fi
+    local specs=()
+    for arch in "${archs[@]}"; do
+      for package in "${root_packages[@]}"; do
+        specs+=("$package:$arch=${candidate[$package:$arch]}")
+      done
+    done
+    if ! (cd "$downloads" && apt-get download -qq "${specs[@]}"); then
+      echo "cannot download ${specs[*]}"
+      status=1
+    fi
+    for package in "$downloads"/*.deb; do
+      ((status == 0)) || break
+      as_root dpkg-deb -x "$package" "$work" || { echo "cannot unpack $package" && status=1; }
+    done
+    # qemu looks up every absolute path under its prefix first: the
+    # targets' documentation and configuration would hide the machine's.
+    ((status != 0)) || as_root rm -rf "$work/usr/share" "$work/etc"
+    # The kernel resolves a link that qemu opens, not qemu: a link to an
+    # absolute path (/lib64/ld64.so.2 -> /lib/<type>/ld64.so.2) must
+    # name its target within the root.
+    # shellcheck disable=SC2016 # expanded by the inner shell
+    if ((status == 0)) && ! as_root find "$work" -type l -lname '/*' -exec sh -c '
+      for link do
+        target=$(readlink "$link")
+        ln -sfn "$(realpath -m --relative-to="$(dirname "$link")" "$0$target")" "$link"
+      done' "$work" {} +; then
+      echo "cannot make the root's links relative"
+      status=1
+    fi
+  fi
+  rm -rf "$downloads"
+  if ((status == 0)) && ! { printf '%s\n' "$expected" | as_root tee "$work/.versions" >/dev/null &&
+    as_root chmod 755 "$work"; }; then
+    echo "cannot write $work/.versions"
+    status=1
+  fi
+  if ((status != 0)); then
+    as_root rm -rf "$work"
+    return 1
+  fi
+  old=
+  if [[ -e $roots/$cpu ]]; then
+    old=$(as_root mktemp -u "$roots/.$cpu.old.XXXXXX")
+    as_root mv -T "$roots/$cpu" "$old" || return 1
+  fi
+  as_root mv -T "$work" "$roots/$cpu" || return 1
+  [[ -z $old ]] || as_root rm -rf "$old"
+}
+
+# link_prefix CPU: points qemu's default library prefix of CPU at its root;
+# one that the machine's owner made is theirs.
+link_prefix() {
+  local cpu=$1 link=$prefixes/$1
+  [[ -L $link && $(readlink "$link") == "$roots/$cpu" ]] && return 0
+  if [[ -L $link ]]; then
+    note "$link links to $(readlink "$link"), not to $roots/$cpu; left as it is:" \
+      "the $cpu programs run on the libraries there"
+    return 0
+  elif [[ -e $link ]]; then
+    note "$link is the machine's own, not a link to $roots/$cpu; left as it is:" \
+      "the $cpu programs run on the libraries there"
+    return 0
+  fi
+  as_root mkdir -p "$prefixes" && as_root ln -s "$roots/$cpu" "$link"
+}
+
+list_installed
+
+# --- what is missing ------------------------------------------------------
+# The architectures that the missing pieces come from are added before the
+# first update of the package lists, so that one update serves them all.
+libc_version=$(version_of libc6)
+pending_roots=()
+want_i386_symbols=false
+if $all; then
+  for cpu in $(for arch in "${targets[@]}"; do echo "${qemu_cpu[$arch]}"; done | sort -u); do
+    root_complete "$cpu" || pending_roots+=("$cpu")
+  done
+  for cpu in "${pending_roots[@]}"; do
+    for arch in $(archs_of "$cpu"); do
+      [[ ${from_cross[$arch]-} ]] && continue
+      add_architecture "$arch" ||
+        problem "the $arch emulated suite will not run: cannot add the architecture $arch"
+    done
+  done
+  if [[ $host_arch == amd64 ]] && ! installed libc6-dbg:i386; then
+    want_i386_symbols=true
+    add_architecture i386 || true
+  fi
 fi
 
-# The arm64 and s390x builds (the aarch64 and s390x presets) compile with
-# clang for the target, against Debian's arch:all cross C library and C++
-# runtime, and link and inspect with the target's binutils: the cross g++
-# packages would remove g++-multilib. The tests run under user-mode qemu on
-# the target's own multiarch C library and C++ runtime, which put the
-# target's dynamic loader where the binaries ask for it and bring the
-# code-set converters that the cross packages lack. Those are taken at the
-# version of the machine's own libraries, which multiarch requires, so that
-# adding them upgrades nothing else.
-cross_packages=(qemu-user-static clang lld)
-libstdcxx_version=$(dpkg-query -W -f='${Version}' libstdc++6)
-for arch in arm64 s390x; do
-  triple=$(dpkg-architecture -a "$arch" -q DEB_HOST_GNU_TYPE 2>/dev/null)
-  cross_packages+=("binutils-$triple" "libc6-dev-$arch-cross" "libstdc++-12-dev-$arch-cross")
-done
-missing=()
-for package in "${cross_packages[@]}"; do
-  installed "$package" || missing+=("$package")
-done
-if ((${#missing[@]})); then
-  echo "installing: ${missing[*]}"
-  apt_install "${missing[@]}"
-fi
-for arch in arm64 s390x; do
-  if installed "libc6:$arch" && installed "libstdc++6:$arch"; then
-    continue
-  fi
-  echo "installing: libc6:$arch libstdc++6:$arch"
-  if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
-    $sudo dpkg --add-architecture "$arch"
-    updated=false
-  fi
-  apt_install "libc6:$arch=$libc_version" "libstdc++6:$arch=$libstdcxx_version" 2>/dev/null ||
-    apt_install "libc6:$arch" "libstdc++6:$arch"
-done
+# --- the default suite -----------------------------------------------------
+require "the default suite" "${default_packages[@]}"
+default_problems=${#problems[@]}
 
-# The kernel runs the targets' binaries through qemu only once its entries
-# are registered; a container may not even have binfmt_misc mounted.
-$sudo bash "$(dirname "$0")/register-binfmt.sh" aarch64 s390x
+if $all; then
+  require "the style check (scripts/check-style.sh)" "${style_packages[@]}"
+  require "the clang preset" "${clang_packages[@]}"
+  require "the fuzz preset" "${fuzz_packages[@]}"
+  require "CI's run in a fresh root" "${ci_packages[@]}"
+
+  # --- 32-bit x86 ----------------------------------------------------------
+  # The multilib compiler's C libraries are built from the same source as
+  # the machine's own and must be of its very version; asking for it keeps
+  # the machine's C library from being upgraded on the way.
+  if [[ $host_arch != amd64 ]]; then
+    problem "the i386 preset will not run: it needs an amd64 machine, this is $host_arch"
+  else
+    require "the i386 preset (at the C library's version $libc_version)" g++-multilib \
+      "libc6-i386=$libc_version" "libc6-dev-i386=$libc_version" \
+      "libc6-x32=$libc_version" "libc6-dev-x32=$libc_version"
+  fi
+  # Valgrind runs a 32-bit program only with the debugging symbols of the
+  # 32-bit loader, which come with i386's C library, a multiarch package
+  # and so of the machine's own version. Without them the 32-bit memcheck
+  # test skips and says why.
+  if $want_i386_symbols; then
+    if update_once && apt-cache madison libc6-dbg:i386 | grep -qF " $libc_version "; then
+      install_packages "libc6:i386=$libc_version" "libc6-dbg:i386=$libc_version" ||
+        note "the i386 preset's 32-bit memcheck test will skip: cannot install" \
+          "libc6-dbg:i386 $libc_version"
+    else
+      note "the i386 preset's 32-bit memcheck test will skip: the archive has no" \
+        "libc6-dbg:i386 of the machine's C library version $libc_version"
+    fi
+  fi
+
+  # --- the emulated targets ------------------------------------------------
+  # Compiled by clang for the target, against the distribution's arch:all
+  # cross C library and C++ runtime, and linked and inspected with the
+  # target's binutils: the cross g++ packages would remove g++-multilib.
+  if ! command -v dpkg-architecture >/dev/null; then
+    problem "no emulated suite will run: dpkg-architecture (dpkg-dev) is missing"
+    targets=() pending_roots=()
+  fi
+  declare -A triple_of=() target_ok=()
+  cross_packages=(clang lld qemu-user-static)
+  for arch in "${targets[@]}"; do
+    triple_of[$arch]=$(dpkg-architecture -a "$arch" -q DEB_HOST_GNU_TYPE 2>/dev/null)
+    cross_packages+=("binutils-${triple_of[$arch]}" "libc6-dev-$arch-cross"
+      "libstdc++-12-dev-$arch-cross")
+  done
+  install_packages "${cross_packages[@]}"
+  for arch in "${targets[@]}"; do
+    missing=()
+    for package in clang lld qemu-user-static "binutils-${triple_of[$arch]}" \
+      "libc6-dev-$arch-cross" "libstdc++-12-dev-$arch-cross"; do
+      installed "$package" || missing+=("$package")
+    done
+    if ((${#missing[@]})); then
+      problem "the $arch emulated suite will not run: cannot install ${missing[*]}"
+    else
+      target_ok[$arch]=1
+    fi
+  done
+
+  pending_archs=()
+  for cpu in "${pending_roots[@]}"; do
+    for arch in $(archs_of "$cpu"); do
+      [[ ${from_cross[$arch]-} ]] || pending_archs+=("$arch")
+    done
+  done
+  if ((${#pending_archs[@]})); then
+    update_once || true
+    load_candidates "${pending_archs[@]}"
+  fi
+  for cpu in "${pending_roots[@]}"; do
+    say "unpacking the run-time root of $cpu"
+    if ! why=$(make_root "$cpu" 2>&1); then
+      for arch in $(archs_of "$cpu"); do
+        problem "the $arch emulated suite will not run: no run-time root in $roots/$cpu:" \
+          "${why//$'\n'/ }"
+        unset "target_ok[$arch]"
+      done
+    fi
+  done
+  for cpu in $(for arch in "${!target_ok[@]}"; do echo "${qemu_cpu[$arch]}"; done | sort -u); do
+    link_prefix "$cpu"
+  done
+
+  # The kernel starts the targets' programs through qemu once its entries
+  # are registered, as the tests that start the program need.
+  unregistered=()
+  for cpu in $(for arch in "${!target_ok[@]}"; do echo "${qemu_cpu[$arch]}"; done | sort -u); do
+    [[ -e /proc/sys/fs/binfmt_misc/qemu-$cpu ]] || unregistered+=("$cpu")
+  done
+  if ((${#unregistered[@]})) && ! as_root bash "$here/register-binfmt.sh" "${unregistered[@]}"; then
+    problem "the emulated suites of ${unregistered[*]} will not pass: the kernel cannot" \
+      "start their programs (binfmt_misc registration failed)"
+  fi
+fi
+
+for line in "${notes[@]}"; do say "note: $line"; done
+for line in "${problems[@]}"; do say "$line" >&2; done
+if ((${#problems[@]})); then
+  ((default_problems)) || say "the default suite has all it needs" >&2
+  exit 1
+fi
+if $all; then
+  say "every preset has all it needs"
+else
+  say "the default suite has all it needs"
+fi

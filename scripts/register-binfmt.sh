@@ -6,7 +6,8 @@
 # entries (qemu-user-static's binfmt.d files); needs root, and does nothing
 # for an entry that is already there.
 #
-#   register-binfmt.sh ARCH...    (qemu's names: aarch64, s390x)
+#   register-binfmt.sh ARCH...    (qemu's names: aarch64, s390x, arm,
+#                                  ppc64le, mips64el, mipsel, riscv64)
 set -euo pipefail
 
 binfmt=/proc/sys/fs/binfmt_misc
