@@ -387,7 +387,9 @@ if $all; then
     targets=() pending_roots=()
   fi
   declare -A triple_of=() target_ok=()
-  cross_packages=(clang lld qemu-user-static)
+  # strace watches a cross build of the program start nothing of the
+  # target's.
+  cross_packages=(clang lld qemu-user-static strace)
   for arch in "${targets[@]}"; do
     triple_of[$arch]=$(dpkg-architecture -a "$arch" -q DEB_HOST_GNU_TYPE 2>/dev/null)
     cross_packages+=("binutils-${triple_of[$arch]}" "libc6-dev-$arch-cross"
