@@ -317,6 +317,8 @@ prepare_base() {
   timed "install ${set_up_packages[*]}" quietly "$run_dir/install.log" \
     in_root apt-get -y --no-install-recommends install "${set_up_packages[@]}"
   disable_diverted_locale
+  # shellcheck disable=SC2016 # dpkg-query's own fields
+  in_root dpkg-query -W -f='${Package} ${Version}\n' libc6 libstdc++6 cmake g++-12
 
   in_root useradd --create-home --shell /bin/bash "$user"
   printf '%s ALL=(ALL:ALL) NOPASSWD: ALL\n' "$user" >"$target/etc/sudoers.d/$user"
@@ -331,7 +333,11 @@ prepare_base() {
 # that an upgrade or a later install brings lands there too.
 divert_locale() {
   mkdir -p "$target${diverted_locale%/*}"
-  in_root dpkg-divert --quiet --local --rename --divert "$diverted_locale" --add /usr/bin/locale
+  # dpkg-divert warns that renaming a file of an Essential package is
+  # dangerous: nothing in this root runs it, which is the point.
+  quietly "$run_dir/divert.log" in_root dpkg-divert --local --rename \
+    --divert "$diverted_locale" --add /usr/bin/locale
+  echo "/usr/bin/locale diverted to $diverted_locale"
 }
 
 disable_diverted_locale() {
@@ -365,6 +371,7 @@ mount_tmpdir() {
     mount_at "$target/tmp" -t tmpfs -o nosuid,nodev tmp
   fi
   chmod 1777 "$target/tmp"
+  echo "TMPDIR=/tmp on a fresh $tmpdir_fs of its own"
 }
 
 # clone_head: the user's clone of the commit under test. Run through
