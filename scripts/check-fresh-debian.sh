@@ -78,13 +78,35 @@ outside() {
 
   run_dir=$(mktemp -d /var/tmp/fresh-debian.XXXXXX)
   trap remove_run_dir EXIT
-  trap 'exit 129' HUP
-  trap 'exit 130' INT
-  trap 'exit 143' TERM
-  # --kill-child: should this end, the namespace's first process and with
-  # it every other one there ends too.
+  # --kill-child: should unshare end, the namespace's first process and
+  # with it every other one there ends too. Run in the background, so that
+  # a signal is seen at once and handed on: unshare itself blocks them.
   unshare --mount --pid --fork --kill-child --mount-proc --propagation private \
-    -- bash "$self" --inside "$run_dir" "$@"
+    -- bash "$self" --inside "$run_dir" "$@" &
+  namespace=$!
+  trap end_namespace HUP INT TERM
+  local status
+  while :; do
+    status=0
+    wait "$namespace" || status=$?
+    kill -0 "$namespace" 2>/dev/null || break
+  done
+  exit "$status"
+}
+
+# end_namespace: the namespace's first process is asked to end, which
+# unmounts and ends the rest; asked again, it is killed, and the kernel
+# does both.
+signals=0
+end_namespace() {
+  local first
+  signals=$((signals + 1))
+  read -r first _ <"/proc/$namespace/task/$namespace/children" 2>/dev/null || return 0
+  if ((signals == 1)); then
+    kill -TERM "$first" 2>/dev/null || true
+  else
+    kill -KILL "$first" 2>/dev/null || true
+  fi
 }
 
 remove_run_dir() {
@@ -217,16 +239,24 @@ leave_namespace() {
   kill -KILL -1 2>/dev/null || true
   wait 2>/dev/null || true
   unmount_all
+  # Removed here too, so that the disk is freed even when what started
+  # this is gone.
+  if ! mounted_under "$run_dir"; then
+    rm -rf --one-file-system -- "$run_dir"
+  fi
   exit "$status"
 }
 
-# timed NAME COMMAND...: runs COMMAND and notes how long it took.
+# timed NAME COMMAND...: runs COMMAND and notes how long it took. COMMAND
+# runs in the background, so that a signal to end is acted on at once
+# rather than when it is done.
 timed() {
   local name=$1 start status=0
   shift
   echo "== fresh Debian: $name"
   start=$EPOCHREALTIME
-  "$@" || status=$?
+  "$@" &
+  wait "$!" || status=$?
   phase_names+=("$name")
   phase_seconds+=("$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.0f", b - a }')")
   return "$status"
@@ -375,7 +405,7 @@ mount_tmpdir() {
 }
 
 # clone_head: the user's clone of the commit under test. Run through
-# timed, where a failure does not end the script by itself.
+# timed, where set -e does not hold.
 clone_head() {
   local clone=$target/home/$user/locale
   rm -rf --one-file-system -- "$clone" &&
@@ -399,8 +429,7 @@ inside() {
   shift
   parse_options "$@"
   trap leave_namespace EXIT
-  trap 'exit 129' HUP
-  trap 'exit 130' INT
+  # The first process of a namespace gets only the signals it handles.
   trap 'exit 143' TERM
 
   head=$(git_repo rev-parse HEAD)
