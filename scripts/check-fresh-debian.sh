@@ -99,9 +99,11 @@ outside() {
 # does both.
 signals=0
 end_namespace() {
-  local first
+  local first=
   signals=$((signals + 1))
-  read -r first _ <"/proc/$namespace/task/$namespace/children" 2>/dev/null || return 0
+  # The kernel's list of children ends with no newline.
+  read -r first _ <"/proc/$namespace/task/$namespace/children" 2>/dev/null || [ -n "$first" ] ||
+    return 0
   if ((signals == 1)); then
     kill -TERM "$first" 2>/dev/null || true
   else
