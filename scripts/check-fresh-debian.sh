@@ -432,7 +432,7 @@ inside() {
   parse_options "$@"
   trap leave_namespace EXIT
   # The first process of a namespace gets only the signals it handles.
-  trap 'exit 143' TERM
+  trap 'echo "fresh Debian: ended by a signal" >&2; exit 143' TERM
 
   head=$(git_repo rev-parse HEAD)
   local commands=()
