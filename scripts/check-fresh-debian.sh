@@ -81,7 +81,10 @@ outside() {
   # --kill-child: should unshare end, the namespace's first process and
   # with it every other one there ends too. Run in the background, so that
   # a signal is seen at once and handed on: unshare itself blocks them.
-  unshare --mount --pid --fork --kill-child --mount-proc --propagation private \
+  # What the shell starts in the background ignores interrupts, and so
+  # would everything run in the root: env gives them back.
+  env --default-signal=INT,QUIT \
+    unshare --mount --pid --fork --kill-child --mount-proc --propagation private \
     -- bash "$self" --inside "$run_dir" "$@" &
   namespace=$!
   trap end_namespace HUP INT TERM
@@ -237,9 +240,12 @@ other_processes() {
 leave_namespace() {
   local status=$?
   trap - EXIT
-  # The namespace's first process may signal every other one at once.
-  kill -KILL -1 2>/dev/null || true
-  wait 2>/dev/null || true
+  # The namespace's first process may signal every other one at once;
+  # the shell's word on the job it kills so is of no interest.
+  exec 3>&2 2>/dev/null
+  kill -KILL -1 || true
+  wait || true
+  exec 2>&3 3>&-
   unmount_all
   # Removed here too, so that the disk is freed even when what started
   # this is gone.
