@@ -255,6 +255,11 @@ leave_namespace() {
   exit "$status"
 }
 
+ended_by_signal() {
+  echo "fresh Debian: ended by a signal" >&2
+  exit "$1"
+}
+
 # timed NAME COMMAND...: runs COMMAND and notes how long it took. COMMAND
 # runs in the background, so that a signal to end is acted on at once
 # rather than when it is done.
@@ -438,7 +443,9 @@ inside() {
   parse_options "$@"
   trap leave_namespace EXIT
   # The first process of a namespace gets only the signals it handles.
-  trap 'echo "fresh Debian: ended by a signal" >&2; exit 143' TERM
+  trap 'ended_by_signal 129' HUP
+  trap 'ended_by_signal 130' INT
+  trap 'ended_by_signal 143' TERM
 
   head=$(git_repo rev-parse HEAD)
   local commands=()
