@@ -247,12 +247,22 @@ leave_namespace() {
   wait || true
   exec 2>&3 3>&-
   unmount_all
+  print_times
   # Removed here too, so that the disk is freed even when what started
   # this is gone.
   if ! mounted_under "$run_dir"; then
     rm -rf --one-file-system -- "$run_dir"
   fi
   exit "$status"
+}
+
+print_times() {
+  local i
+  ((${#phase_names[@]})) || return 0
+  echo "== fresh Debian: times"
+  for i in "${!phase_names[@]}"; do
+    printf '%6ss  %s\n' "${phase_seconds[i]}" "${phase_names[i]}"
+  done
 }
 
 ended_by_signal() {
@@ -356,7 +366,7 @@ prepare_base() {
 
   mount_system "$target"
   timed "apt-get update and upgrade" quietly "$run_dir/upgrade.log" \
-    in_root sh -c 'apt-get update && apt-get -y upgrade'
+    in_root sh -c 'apt-get update && apt-get -y --with-new-pkgs upgrade'
   timed "install ${set_up_packages[*]}" quietly "$run_dir/install.log" \
     in_root apt-get -y --no-install-recommends install "${set_up_packages[@]}"
   disable_diverted_locale
@@ -505,10 +515,6 @@ inside() {
   fi
   check_no_locale_on_path "after the README commands"
 
-  echo "== fresh Debian: times"
-  for i in "${!phase_names[@]}"; do
-    printf '%6ss  %s\n' "${phase_seconds[i]}" "${phase_names[i]}"
-  done
   ((${#failed[@]} == 0)) || die "failed: ${failed[*]}"
   echo "fresh Debian: both README commands passed"
 }
