@@ -515,6 +515,8 @@ inside() {
   fi
   check_no_locale_on_path "after the README commands"
 
+  print_times
+  phase_names=()
   ((${#failed[@]} == 0)) || die "failed: ${failed[*]}"
   echo "fresh Debian: both README commands passed"
 }
