@@ -502,7 +502,7 @@ inside() {
       status=$?
     if ((status)); then
       echo "fresh Debian: README command $((i + 1)) failed with status $status: ${commands[i]}" >&2
-      failed+=("$((i + 1))")
+      failed+=("README command $((i + 1))")
     fi
   done
 
@@ -511,13 +511,13 @@ inside() {
   if [ -n "$leftover" ]; then
     echo "fresh Debian: processes left behind:" >&2
     echo "$leftover" >&2
-    failed+=("left processes")
+    failed+=("processes left behind")
   fi
   check_no_locale_on_path "after the README commands"
 
   print_times
   phase_names=()
-  ((${#failed[@]} == 0)) || die "failed: ${failed[*]}"
+  ((${#failed[@]} == 0)) || die "failed: ${failed[0]}$(printf ', %s' "${failed[@]:1}")"
   echo "fresh Debian: both README commands passed"
 }
 
