@@ -517,7 +517,13 @@ inside() {
 
   print_times
   phase_names=()
-  ((${#failed[@]} == 0)) || die "failed: ${failed[0]}$(printf ', %s' "${failed[@]:1}")"
+  if ((${#failed[@]})); then
+    local listed=${failed[0]} failure
+    for failure in "${failed[@]:1}"; do
+      listed+=", $failure"
+    done
+    die "failed: $listed"
+  fi
   echo "fresh Debian: both README commands passed"
 }
 
