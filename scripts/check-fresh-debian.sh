@@ -72,9 +72,17 @@ outside() {
   if [ "$(id -u)" -ne 0 ]; then
     exec sudo -- "$self" "$@"
   fi
-  for tool in debootstrap unshare chroot mkfs.ext4 git; do
-    command -v "$tool" >/dev/null || die "$tool is needed on this machine"
+  local tool package missing=()
+  for tool in debootstrap:debootstrap mkfs.ext4:e2fsprogs git:git; do
+    IFS=: read -r tool package <<<"$tool"
+    command -v "$tool" >/dev/null || missing+=("$package")
   done
+  if ((${#missing[@]})); then
+    echo "installing: ${missing[*]}"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=900 \
+      "${missing[@]}"
+  fi
 
   run_dir=$(mktemp -d /var/tmp/fresh-debian.XXXXXX)
   trap remove_run_dir EXIT
