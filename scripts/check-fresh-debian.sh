@@ -72,6 +72,8 @@ outside() {
   if [ "$(id -u)" -ne 0 ]; then
     exec sudo -- "$self" "$@"
   fi
+  # debootstrap, chroot and mkfs live where only root's PATH looks.
+  PATH=$PATH:/usr/local/sbin:/usr/sbin:/sbin
   local tool package missing=()
   for tool in debootstrap:debootstrap mkfs.ext4:e2fsprogs git:git; do
     IFS=: read -r tool package <<<"$tool"
