@@ -2,18 +2,22 @@
 # Common part of the toolchain files for other Linux targets, built on a
 # 64-bit x86 machine and tested there under user-mode qemu. The including
 # file sets locale_target_architecture (the distribution's name for it),
-# locale_target_processor (CMAKE_SYSTEM_PROCESSOR's value) and
-# locale_qemu_name.
+# locale_target_processor (CMAKE_SYSTEM_PROCESSOR's value),
+# locale_qemu_name and, where the compiler's default for the target is not
+# the distribution's baseline, locale_target_flags (the instruction set,
+# floating-point unit and ABI that the distribution builds for).
 #
 # The compiler is clang, for its --target: a cross g++ would do, but
 # Debian's cross g++ packages cannot be installed beside g++-multilib, which
 # the i386 build needs. The C library, the C++ runtime and the binutils for
 # the target come from Debian's arch:all cross packages (under
-# /usr/<triple>); the test programs run on the target's own C library
-# (multiarch libc6:<arch> and libstdc++6:<arch>), which installs the
-# target's dynamic loader where the binaries ask for it, so qemu needs no
-# library prefix, and which brings the code-set converters that the cross
-# packages lack. scripts/install-deps.sh installs all of it.
+# /usr/<triple>); the test programs run on the target's own C library and
+# C++ runtime, unpacked from its packages into a root of their own that
+# qemu finds through its default library prefix, /etc/qemu-binfmt/<cpu>;
+# those bring the code-set converters that the cross packages lack (where
+# the distribution has no such packages for the target, the root holds the
+# cross packages' libraries, and the tests that need a converter skip).
+# scripts/install-deps.sh installs all of it.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR ${locale_target_processor})
 
@@ -35,6 +39,13 @@ set(CMAKE_C_COMPILER ${LOCALE_CROSS_CC})
 set(CMAKE_CXX_COMPILER ${LOCALE_CROSS_CXX})
 set(CMAKE_C_COMPILER_TARGET ${locale_target_triple})
 set(CMAKE_CXX_COMPILER_TARGET ${locale_target_triple})
+# Where builds start from, so that CFLAGS and CXXFLAGS from the environment
+# are kept beside them; the compiler driver passes them on to the link.
+if(DEFINED locale_target_flags)
+  string(REPLACE ";" " " locale_target_flags "${locale_target_flags}")
+  set(CMAKE_C_FLAGS_INIT "${locale_target_flags}")
+  set(CMAKE_CXX_FLAGS_INIT "${locale_target_flags}")
+endif()
 
 # The target's libraries and packages only: the host's GoogleTest is of the
 # wrong machine, so the tests build the framework from its sources.
