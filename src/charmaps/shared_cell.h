@@ -25,8 +25,7 @@ inline constexpr bool charmap_workers_share_cells =
 
 // A value that one process alone reads and writes, with the calls of the
 // atomic it stands in for; the orders mean nothing within one thread.
-template <typename value_type>
-class plain_cell {
+template <typename value_type> class plain_cell {
 public:
     constexpr plain_cell(value_type value = value_type()) : value_(value) {}
     plain_cell(const plain_cell&) = delete;
@@ -46,5 +45,5 @@ private:
 };
 
 template <typename value_type>
-using shared_cell =
-    std::conditional_t<charmap_workers_share_cells, std::atomic<value_type>, plain_cell<value_type>>;
+using shared_cell = std::conditional_t<charmap_workers_share_cells, std::atomic<value_type>,
+                                       plain_cell<value_type>>;

@@ -95,7 +95,8 @@ constexpr const char* unseen_stack_probe =
 #elif defined(__mips__)
 constexpr const char* loader = "ld.so.1";
 constexpr const char* end_branch = nullptr;
-constexpr const char* unseen_end_branch = "MIPS has no control-flow protection instructions to check";
+constexpr const char* unseen_end_branch =
+    "MIPS has no control-flow protection instructions to check";
 constexpr const char* stack_probe = nullptr;
 constexpr const char* unseen_stack_probe =
     "MIPS code shows no stack-clash probes to check: the compilers have none for it";

@@ -110,7 +110,8 @@ TEST(large_files, archive_beyond_2_gib_is_listed_where_it_can_be_mapped)
     archive_image image =
         write_archive({simple_archive_locale("aa_AA.UTF-8"), simple_archive_locale("zz_ZZ.UTF-8")});
     const std::uint64_t size = 2 * gibibyte + 200 * mebibyte;
-    std::string reason = write_sparse(root.path() + TEST_BUILD_CONFIG_ARCHIVE_PATH, image.bytes, size);
+    std::string reason =
+        write_sparse(root.path() + TEST_BUILD_CONFIG_ARCHIVE_PATH, image.bytes, size);
     if (!reason.empty())
         GTEST_SKIP() << reason;
 
@@ -128,7 +129,8 @@ TEST(large_files, archive_beyond_4_gib_is_listed_where_it_can_be_mapped_and_exha
     temp_dir root;
     archive_image image = write_archive({simple_archive_locale("aa_AA.UTF-8")});
     const std::uint64_t size = 4 * gibibyte + image.bytes.size();
-    std::string reason = write_sparse(root.path() + TEST_BUILD_CONFIG_ARCHIVE_PATH, image.bytes, size);
+    std::string reason =
+        write_sparse(root.path() + TEST_BUILD_CONFIG_ARCHIVE_PATH, image.bytes, size);
     if (!reason.empty())
         GTEST_SKIP() << reason;
 

@@ -27,8 +27,8 @@ struct limit_condition {
     const char* says;
 };
 constexpr limit_condition under_emulation{running_under_emulator, "under emulation"};
-constexpr limit_condition without_koi8r_converter{
-    lacks_koi8r_converter, "the C library here has no converter to KOI8-R"};
+constexpr limit_condition without_koi8r_converter{lacks_koi8r_converter,
+                                                  "the C library here has no converter to KOI8-R"};
 
 struct test_limit {
     const char* tests;  // a pattern of suite.name, as fnmatch reads it
@@ -43,14 +43,14 @@ const test_limit limits[] = {
     // for a few children leaves none.
     {"charmap_limits.room_for_one_child_lists_every_name", under_emulation,
      "the emulator's threads count against the limit of processes"},
-    {"charmap_limits.room_for_no_child_reports_the_headers_it_could_not_read_within_seconds", under_emulation,
-     "the emulator's threads count against the limit of processes"},
+    {"charmap_limits.room_for_no_child_reports_the_headers_it_could_not_read_within_seconds",
+     under_emulation, "the emulator's threads count against the limit of processes"},
     {"charmap_limits.passing_shortage_of_processes_costs_no_name", under_emulation,
      "the emulator's threads count against the limit of processes"},
     // The emulator reserves its code buffer and the emulated machine's
     // memory in the same address space, more than the limits leave.
-    {"charmap_limits.address_space_the_listing_alone_fits_in_gives_the_same_listing_to_workers", under_emulation,
-     "the emulator needs more address space than the limit allows"},
+    {"charmap_limits.address_space_the_listing_alone_fits_in_gives_the_same_listing_to_workers",
+     under_emulation, "the emulator needs more address space than the limit allows"},
     {"charmap_limits.plain_charmap_larger_than_the_address_space_is_read", under_emulation,
      "the emulator needs more address space than the limit allows"},
     {"listing_failures.archive_larger_than_the_address_space_is_not_passed_over", under_emulation,
