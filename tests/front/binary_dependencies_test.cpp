@@ -75,9 +75,10 @@ constexpr const char* loader = "ld64.so.2";
 constexpr const char* end_branch = nullptr;
 constexpr const char* unseen_end_branch =
     "ppc64el has no control-flow protection instructions to check";
-// Each page of a large frame is touched by a store of the back chain that
-// moves the stack pointer onto it, by a page or by a register's worth.
-constexpr const char* stack_probe = R"(stdux?\s+r[0-9]+,(-4096\(r1\)|r1,r[0-9]+))";
+// Each page of a large frame is touched by a store of the back chain (kept
+// in r0) that moves the stack pointer down by one page onto it; an
+// ordinary frame is allocated by one store of the stack pointer itself.
+constexpr const char* stack_probe = R"(stdu\s+r0,-4096\(r1\))";
 constexpr const char* unseen_stack_probe = "";
 #elif defined(__arm__)
 #if defined(__ARM_PCS_VFP)
