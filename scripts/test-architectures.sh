@@ -171,23 +171,42 @@ place_programs() {
     cp "build/$1/tests/locale_fixture" "$work/run/fixture/locale"
 }
 
+# Three keywords print the bytes of the C library's binary data as they lie
+# in memory (a word, wide characters), so a target of the other byte order
+# prints other values for them by definition: there they are left out of
+# the comparison.
+byte_order_keywords='^(ctype-width|ctype-translit-ignore|time-era-entries)='
+
 # Compares a target's cases with the reference; says which differ.
 compare_target() {
-  local target="$1" differing=0 case_file n
-  make_data "$(byte_order "$target")" || return 1
+  local target="$1" differing=0 case_file n order
+  order=$(byte_order "$target")
+  make_data "$order" || return 1
   place_programs "$target" || return 1
   rm -rf "$work/out/$target"
   run_cases "$work/out/$target"
-  for case_file in "$work/out/reference"/*.case; do
+  # The copies compared: as they are, or without those keywords.
+  rm -rf "$work/compared"
+  mkdir -p "$work/compared"
+  cp -r "$work/out/reference" "$work/compared/reference"
+  cp -r "$work/out/$target" "$work/compared/target"
+  if [ "$order" = big ]; then
+    for case_file in "$work/compared"/*/*.out; do
+      grep -Ev "$byte_order_keywords" "$case_file" >"$case_file.kept"
+      mv "$case_file.kept" "$case_file"
+    done
+    echo "big-endian: $byte_order_keywords left out" >>"$logs/$target-compare.log"
+  fi
+  local ref="$work/compared/reference" out="$work/compared/target"
+  for case_file in "$ref"/*.case; do
     n=$(basename "$case_file" .case)
-    if ! cmp -s "$work/out/reference/$n.out" "$work/out/$target/$n.out" ||
-       ! cmp -s "$work/out/reference/$n.err" "$work/out/$target/$n.err" ||
-       ! cmp -s "$work/out/reference/$n.status" "$work/out/$target/$n.status"; then
+    if ! cmp -s "$ref/$n.out" "$out/$n.out" || ! cmp -s "$ref/$n.err" "$out/$n.err" ||
+       ! cmp -s "$ref/$n.status" "$out/$n.status"; then
       differing=$((differing + 1))
       {
         echo "case $n differs: $(cat "$case_file")"
-        diff <(cat "$work/out/reference/$n".{status,out,err}) \
-             <(cat "$work/out/$target/$n".{status,out,err}) | cat -v | head -n 20
+        diff <(cat "$ref/$n".{status,out,err}) <(cat "$out/$n".{status,out,err}) |
+          cat -v | head -n 20
       } >>"$logs/$target-compare.log"
     fi
   done
