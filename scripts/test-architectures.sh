@@ -192,7 +192,7 @@ compare_target() {
   cp -r "$work/out/$target" "$work/compared/target"
   if [ "$order" = big ]; then
     for case_file in "$work/compared"/*/*.out; do
-      grep -Ev "$byte_order_keywords" "$case_file" >"$case_file.kept"
+      LC_ALL=C grep -aEv "$byte_order_keywords" "$case_file" >"$case_file.kept"
       mv "$case_file.kept" "$case_file"
     done
     echo "big-endian: $byte_order_keywords left out" >>"$logs/$target-compare.log"
