@@ -2,8 +2,10 @@
 # Common part of the toolchain files for other Linux targets, built on a
 # 64-bit x86 machine and tested there under user-mode qemu. The including
 # file sets locale_target_architecture (the distribution's name for it),
-# locale_target_processor (CMAKE_SYSTEM_PROCESSOR's value) and
-# locale_qemu_name.
+# locale_target_processor (CMAKE_SYSTEM_PROCESSOR's value),
+# locale_qemu_name and, where the compiler's default for the target is not
+# the distribution's baseline, locale_target_flags (the instruction set,
+# floating-point unit and ABI that the distribution builds for).
 #
 # The compiler is clang, for its --target: a cross g++ would do, but
 # Debian's cross g++ packages cannot be installed beside g++-multilib, which
@@ -18,6 +20,8 @@
 # through it, whatever their environment; that prefix links to the root,
 # so the target's dynamic loader and libraries are found where the
 # binaries ask for them and the link needs no -L or rpath.
+# Where the distribution has no packages for the target, its root holds the
+# cross packages' libraries, and the tests that need a converter skip.
 # `scripts/install-deps.sh --all` makes the roots and installs the rest.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR ${locale_target_processor})
@@ -40,6 +44,13 @@ set(CMAKE_C_COMPILER ${LOCALE_CROSS_CC})
 set(CMAKE_CXX_COMPILER ${LOCALE_CROSS_CXX})
 set(CMAKE_C_COMPILER_TARGET ${locale_target_triple})
 set(CMAKE_CXX_COMPILER_TARGET ${locale_target_triple})
+# Where builds start from, so that CFLAGS and CXXFLAGS from the environment
+# are kept beside them; the compiler driver passes them on to the link.
+if(DEFINED locale_target_flags)
+  string(REPLACE ";" " " locale_target_flags "${locale_target_flags}")
+  set(CMAKE_C_FLAGS_INIT "${locale_target_flags}")
+  set(CMAKE_CXX_FLAGS_INIT "${locale_target_flags}")
+endif()
 
 # The target's libraries and packages only: the host's GoogleTest is of the
 # wrong machine, so the tests build the framework from its sources.

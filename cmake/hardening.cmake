@@ -16,21 +16,40 @@ include(CheckLinkerFlag)
 # Each protection is asked of the compiler for the target at hand, since
 # none exists everywhere: control-flow protection is end-branch markers on
 # x86 and pointer authentication with branch-target marks on arm64, and
-# some compilers accept no stack-clash probes for some targets. A flag the
-# compiler rejects or ignores for the target is left out; the binary tests
-# say which protections they find. clang only warns that it ignores a flag
-# for the target, so for clang that warning counts as a refusal.
+# some compilers accept no stack-clash probes for some targets. A flag is
+# kept only when a program that it changes the code of (a large frame, a
+# call through a pointer) compiles and links with it and without a single
+# warning: compilers warn, rather than fail, about a flag that they ignore
+# for the target or its architecture level (clang about branch protection
+# on 32-bit ARM, say), and the builds that treat warnings as errors would
+# then fail on the flag that the probe let through.
 set(LOCALE_HARDENING_FLAGS "")
 set(locale_saved_required_flags "${CMAKE_REQUIRED_FLAGS}")
-if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  string(APPEND CMAKE_REQUIRED_FLAGS " -Werror=unused-command-line-argument")
-endif()
+set(locale_saved_required_quiet "${CMAKE_REQUIRED_QUIET}")
+set(locale_hardening_probe [=[
+static int (*volatile pick)(const char*, int) = nullptr;
+static int at(const char* text, int index) { return text[index]; }
+int main(int argc, char**)
+{
+    char buffer[8192];
+    for (int i = 0; i < argc && i < 8192; ++i)
+        buffer[i] = static_cast<char>(i);
+    pick = at;
+    return pick(buffer, argc - 1);
+}
+]=])
 foreach(flag -fstack-protector-strong -fstack-clash-protection -fcf-protection
              -mbranch-protection=standard)
-  string(MAKE_C_IDENTIFIER "LOCALE_COMPILER_ACCEPTS${flag}" accepted)
-  check_cxx_compiler_flag(${flag} ${accepted})
+  string(MAKE_C_IDENTIFIER "LOCALE_HARDENING_WORKS${flag}" accepted)
+  set(CMAKE_REQUIRED_FLAGS "${locale_saved_required_flags} -Wall -Wextra -Werror ${flag}")
+  set(CMAKE_REQUIRED_QUIET ON)
+  check_cxx_source_compiles("${locale_hardening_probe}" ${accepted})
+  set(CMAKE_REQUIRED_QUIET "${locale_saved_required_quiet}")
   if(${accepted})
     list(APPEND LOCALE_HARDENING_FLAGS ${flag})
+    message(STATUS "Hardening flag ${flag}: used")
+  else()
+    message(STATUS "Hardening flag ${flag}: refused for this target")
   endif()
 endforeach()
 set(CMAKE_REQUIRED_FLAGS "${locale_saved_required_flags}")
@@ -39,6 +58,14 @@ add_compile_options(${LOCALE_HARDENING_FLAGS} -Wformat -Werror=format-security)
 check_linker_flag(CXX "-Wl,-z,relro,-z,now" LOCALE_LINKER_ACCEPTS_RELRO_NOW)
 if(LOCALE_LINKER_ACCEPTS_RELRO_NOW)
   add_link_options(-Wl,-z,relro,-z,now)
+endif()
+# The stack is never executable, whatever an object linked in asks for:
+# some C libraries' start files (MIPS ones) carry no mark that they do
+# without one, and the linker then makes the whole program's stack
+# executable.
+check_linker_flag(CXX "-Wl,-z,noexecstack" LOCALE_LINKER_ACCEPTS_NOEXECSTACK)
+if(LOCALE_LINKER_ACCEPTS_NOEXECSTACK)
+  add_link_options(-Wl,-z,noexecstack)
 endif()
 
 if(NOT LOCALE_INSTRUMENTED)

@@ -14,6 +14,7 @@
 
 #include "charmaps/charmap_file.h"
 #include "charmaps/charmap_names.h"
+#include "charmaps/shared_cell.h"
 #include "support/heap_block.h"
 #include "support/shortage_wait.h"
 
@@ -31,8 +32,8 @@ struct charmap_job {
 };
 
 // Hands out each of its charmaps once, by position, to any number of
-// windows. It holds nothing but lock-free atomics and a view of the jobs,
-// so that it works the same from shared memory, for the processes forked
+// windows. It holds nothing but shared cells and a view of the jobs, so
+// that it works the same from shared memory, for the processes forked
 // after it was placed there.
 class charmap_queue {
 public:
@@ -67,13 +68,10 @@ public:
 
 private:
     std::span<charmap_job* const> jobs_;
-    std::atomic<std::size_t> next_{0};
-    std::atomic<bool> stopped_{false};
-    std::atomic<bool> abandoned_{false};
+    shared_cell<std::size_t> next_{0};
+    shared_cell<bool> stopped_{false};
+    shared_cell<bool> abandoned_{false};
 };
-static_assert(std::atomic<std::size_t>::is_always_lock_free
-                  && std::atomic<bool>::is_always_lock_free,
-              "the queue is shared between processes");
 
 struct opened_charmap {
     std::size_t index = charmap_queue::none;  // its position in the queue

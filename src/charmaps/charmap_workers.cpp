@@ -21,6 +21,8 @@ static constexpr std::size_t charmap_workers_most = 8;
 
 std::size_t default_charmap_workers()
 {
+    if (!charmap_workers_share_cells)
+        return 0;
     cpu_set_t processors;
     if (sched_getaffinity(0, sizeof processors, &processors) != 0)
         return charmap_workers_most;
@@ -37,14 +39,14 @@ namespace {
 // only half written: the name and the error number are stored first, and
 // the flag that makes them count is stored last with release ordering and
 // read with acquire ordering, an order the language guarantees for atomics
-// that are lock-free, and so address-free, in memory shared by processes.
-// Plain stores would leave the order to the compiler.
+// that are lock-free, and so address-free, in memory shared by processes
+// (the only ones that shared cells are where workers are started). Plain
+// stores would leave the order to the compiler.
 struct shared_finding {
-    std::atomic<bool> read{false};     // read, or found unreadable in every form
+    shared_cell<bool> read{false};     // read, or found unreadable in every form
     const char* first_name = nullptr;  // in the writer's room in the shared area
     int unread_error = 0;              // as in charmap_job
 };
-static_assert(std::atomic<bool>::is_always_lock_free, "findings are shared between processes");
 
 // Keeps what one worker finds in the shared area: the names in a room of
 // its own, so that workers never write the same bytes.
@@ -137,6 +139,10 @@ struct area_layout {
 void read_charmaps_in_workers(const char* directory, std::span<charmap_job* const> jobs,
                               std::size_t workers, std::size_t ahead)
 {
+    // Cells that are not atomics cannot be shared: everything is left for
+    // the listing's own process.
+    if (!charmap_workers_share_cells)
+        return;
     // The workers are only a faster way to the same listing: an area that
     // cannot be had for this many (an address-space limit that the listing
     // alone fits in, say) means fewer, down to none, when everything is

@@ -13,7 +13,8 @@
 
 // How many worker processes the listing starts decompressors from: one per
 // processor this process may run on, up to a few, and none when it may run
-// on one processor only.
+// on one processor only or when the target's atomics cannot be shared
+// (charmap_workers_share_cells).
 std::size_t default_charmap_workers();
 
 // Reads the charmaps of `jobs` from `directory` in up to `workers` worker
@@ -21,8 +22,8 @@ std::size_t default_charmap_workers();
 // has ended and been reaped, with what they found kept in the jobs. Those
 // that are not done afterwards (no worker could be started, one stalled for
 // want of processes or descriptors, filled its room for names or was
-// killed, ran out of memory) are left for a window that runs alone. Nothing
-// that goes wrong here ends the program or changes the listing: workers are
-// only a faster way to it.
+// killed, ran out of memory; or workers cannot share cells on this target)
+// are left for a window that runs alone. Nothing that goes wrong here ends
+// the program or changes the listing: workers are only a faster way to it.
 void read_charmaps_in_workers(const char* directory, std::span<charmap_job* const> jobs,
                               std::size_t workers, std::size_t ahead);

@@ -14,6 +14,8 @@ namespace {
 
 TEST(charmap_workers, a_worker_whose_room_is_full_stops_alone)
 {
+    if (!charmap_workers_share_cells)
+        GTEST_SKIP() << "the target's atomics are not lock-free: no workers are started";
     // CM-0 declares a name longer than a worker's whole room for names;
     // the others are ordinary. The worker that reads CM-0 must end there,
     // leaving it (and what it had opened ahead) for the listing, while the

@@ -327,6 +327,21 @@ TEST(list_charmaps, same_output_in_workers_or_alone_with_and_without_reading_ahe
                 EXPECT_EQ(err, first_err) << describe(run);
             }
         }
+        // As built for a target whose atomics are not lock-free, whatever
+        // number of workers is asked for.
+        for (const char* workers : {"3", ""}) {
+            std::vector<std::string> env = switch_settings({workers, ""});
+            env.push_back(path);
+            env.push_back("LOCALE_FIXTURE_ROOT=" + tree.root.path());
+            run_options options;
+            options.env = env;
+            run_result result = run_program({unshared_fixture_binary(), "-m"}, options);
+            EXPECT_EQ(result.status, 0) << "unshared, workers '" << workers << "'" << result;
+            std::vector<std::string> err = output_lines(result.err);
+            std::sort(err.begin(), err.end());
+            EXPECT_EQ(result.out, first_out) << "unshared, workers '" << workers << "'";
+            EXPECT_EQ(err, first_err) << "unshared, workers '" << workers << "'";
+        }
     }
 }
 

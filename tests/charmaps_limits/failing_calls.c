@@ -175,11 +175,19 @@ static void count_failure(void)
     close(fd);
 }
 
+/* Counts one more chosen call of the whole run. The count lies in memory
+   shared with the processes the program forks, so the addition is one
+   that works across processes: the legacy builtin, which the compiler
+   runtime of every target does without a lock (through the kernel's helper
+   on ARM before v6), where the newer builtins would call into a library
+   that takes a lock of the process's own there. */
+static long count_call(void) { return __sync_add_and_fetch(calls_made, 1); }
+
 /* Whether this call, counted with the others of the whole run, falls in
    the refused part of the pattern. */
 static int in_refused_part(void)
 {
-    long made = __atomic_add_fetch(calls_made, 1, __ATOMIC_SEQ_CST);
+    long made = count_call();
     return (made - 1) % fail_every < fail_every - 1;
 }
 
@@ -210,7 +218,7 @@ static int counted_failure(void)
 {
     if (fail_at < 0 || calls_made == NULL)
         return 0;
-    long made = __atomic_add_fetch(calls_made, 1, __ATOMIC_SEQ_CST);
+    long made = count_call();
     if (made < fail_at || made - fail_at >= fail_count)
         return 0;
     if (made == fail_at && marker[0] != '\0') {

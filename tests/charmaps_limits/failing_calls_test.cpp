@@ -69,7 +69,7 @@ int sweep_call(const limits_tree& tree, const call_case& c, const char* workers)
         // Workers are only a faster way to the listing: what they meet,
         // memory included, is met again by the listing alone, and only
         // there does it count.
-        if (c.error_number == ENOMEM && std::string(workers) == "0") {
+        if (c.error_number == ENOMEM && !starts_workers(workers)) {
             EXPECT_EQ(result.status, 1) << result;
             EXPECT_EQ(result.out, "") << result;
             EXPECT_EQ(result.err, std::string(fixture_binary()) + ": memory exhausted\n") << result;
@@ -97,7 +97,7 @@ TEST_P(failing_calls, every_failure_point_lists_every_name_or_ends_cleanly)
         int reached = sweep_call(tree, GetParam(), workers);
         // Only the worker processes are forked; everything else is called
         // whichever way the listing runs.
-        bool calls_made = std::string(GetParam().call) != "fork" || std::string(workers) != "0";
+        bool calls_made = std::string(GetParam().call) != "fork" || starts_workers(workers);
         if (calls_made) {
             EXPECT_GT(reached, 0) << "no call was reached with workers " << workers;
         }

@@ -16,11 +16,20 @@
 #include <thread>
 #include <vector>
 
+#include "charmaps/shared_cell.h"
 #include "support/charmap_tree.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
 inline const std::string machine_path = "PATH=/usr/bin:/bin";
+
+// Whether a listing asked for this many workers (LOCALE_TEST_CHARMAP_WORKERS)
+// starts any: none where the target's atomics cannot be shared, which
+// leaves every charmap to the listing alone.
+inline bool starts_workers(const std::string& workers)
+{
+    return charmap_workers_share_cells && workers != "0";
+}
 
 // `count` charmaps CM-<i>, each declaring the code set CS-<i>: a few plain,
 // every tenth through bzip2, the rest through gzip, and every `large_every`

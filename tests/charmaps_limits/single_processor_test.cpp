@@ -8,6 +8,7 @@
 #include <sched.h>
 #include <string>
 
+#include "charmaps/shared_cell.h"
 #include "charmaps_limits/limits_fixture.h"
 
 namespace {
@@ -37,7 +38,7 @@ cpu_set_t allowed_processors(int count)
 // the thread that starts it, with the shim marking the first fork (a worker
 // being started) and refusing it.
 run_result list_pinned(const limits_tree& tree, const cpu_set_t& processors,
-                       const std::string& marker)
+                       const std::string& marker, const char* binary = fixture_binary())
 {
     cpu_set_t own;
     if (sched_getaffinity(0, sizeof own, &own) != 0)
@@ -53,7 +54,7 @@ run_result list_pinned(const limits_tree& tree, const cpu_set_t& processors,
                    "FAIL_AT=1",
                    "FAIL_ERRNO=" + std::to_string(EAGAIN),
                    "FAIL_MARKER=" + marker};
-    run_result result = run_program({fixture_binary(), "-m"}, options);
+    run_result result = run_program({binary, "-m"}, options);
     sched_setaffinity(0, sizeof own, &own);
     return result;
 }
@@ -75,6 +76,8 @@ TEST(single_processor, listing_starts_no_worker)
 // Shows that the marker does tell a listing with workers.
 TEST(single_processor, two_processors_start_workers)
 {
+    if (!charmap_workers_share_cells)
+        GTEST_SKIP() << "the target's atomics are not lock-free: the listing starts no workers";
     cpu_set_t two = allowed_processors(2);
     if (CPU_COUNT(&two) < 2)
         GTEST_SKIP() << "this process may run on one processor only";
@@ -84,6 +87,26 @@ TEST(single_processor, two_processors_start_workers)
     const std::string marker = scratch / "forked";
     list_pinned(tree, two, marker);
     EXPECT_TRUE(std::filesystem::exists(marker)) << "no worker was started";
+    EXPECT_EQ(orphans_left(), 0) << "processes left behind";
+}
+
+// As built for a target whose atomics are not lock-free, the listing reads
+// every charmap in its own process, to the same output, however many
+// processors it may run on.
+TEST(single_processor, unshared_cells_start_no_worker_on_two_processors)
+{
+    cpu_set_t two = allowed_processors(2);
+    if (CPU_COUNT(&two) < 2)
+        GTEST_SKIP() << "this process may run on one processor only";
+    adopt_orphans();
+    limits_tree tree(40, 10);
+    temp_dir scratch;
+    const std::string marker = scratch / "forked";
+    run_result result = list_pinned(tree, two, marker, unshared_fixture_binary());
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "a worker was started";
+    EXPECT_EQ(result.status, 0) << result;
+    EXPECT_EQ(result.out, tree.listing()) << result;
+    EXPECT_EQ(result.err, "") << result;
     EXPECT_EQ(orphans_left(), 0) << "processes left behind";
 }
 

@@ -320,7 +320,7 @@ TEST(waiting, workers_whose_area_fits_only_fewer_of_them_still_run)
         EXPECT_EQ(seen.result.err, "") << seen.result;
         ASSERT_FALSE(seen.grandparents.empty()) << "no decompressor ran";
         bool started_by_workers = seen.grandparents != std::set<pid_t>{getpid()};
-        EXPECT_EQ(started_by_workers, c.workers_run);
+        EXPECT_EQ(started_by_workers, c.workers_run && starts_workers("4"));
         EXPECT_EQ(orphans_left(), 0) << "processes left behind";
     }
 }

@@ -70,6 +70,45 @@ constexpr const char* unseen_end_branch =
 // register against the new stack pointer.
 constexpr const char* stack_probe = R"((cg|stg)\s+%r0,[0-9]+\(%r15\))";
 constexpr const char* unseen_stack_probe = "";
+#elif defined(__powerpc64__) && defined(_CALL_ELF) && _CALL_ELF == 2
+constexpr const char* loader = "ld64.so.2";
+constexpr const char* end_branch = nullptr;
+constexpr const char* unseen_end_branch =
+    "ppc64el has no control-flow protection instructions to check";
+// Each page of a large frame is touched by a store of the back chain (kept
+// in r0) that moves the stack pointer down by one page onto it; an
+// ordinary frame is allocated by one store of the stack pointer itself.
+constexpr const char* stack_probe = R"(stdu\s+r0,-4096\(r1\))";
+constexpr const char* unseen_stack_probe = "";
+#elif defined(__arm__)
+#if defined(__ARM_PCS_VFP)
+constexpr const char* loader = "ld-linux-armhf.so.3";
+#else
+constexpr const char* loader = "ld-linux.so.3";
+#endif
+constexpr const char* end_branch = nullptr;
+constexpr const char* unseen_end_branch =
+    "32-bit ARM code at the distribution's baseline has no control-flow protection "
+    "instructions to check";
+constexpr const char* stack_probe = nullptr;
+constexpr const char* unseen_stack_probe =
+    "32-bit ARM code shows no stack-clash probes to check: the compilers have none for it";
+#elif defined(__mips__)
+constexpr const char* loader = "ld.so.1";
+constexpr const char* end_branch = nullptr;
+constexpr const char* unseen_end_branch =
+    "MIPS has no control-flow protection instructions to check";
+constexpr const char* stack_probe = nullptr;
+constexpr const char* unseen_stack_probe =
+    "MIPS code shows no stack-clash probes to check: the compilers have none for it";
+#elif defined(__riscv) && __riscv_xlen == 64
+constexpr const char* loader = "ld-linux-riscv64-lp64d.so.1";
+constexpr const char* end_branch = nullptr;
+constexpr const char* unseen_end_branch =
+    "riscv64 at the distribution's baseline has no control-flow protection instructions to check";
+constexpr const char* stack_probe = nullptr;
+constexpr const char* unseen_stack_probe =
+    "riscv64 code shows no stack-clash probes to check: the compilers have none for it";
 #else
 constexpr const char* loader = nullptr;
 constexpr const char* end_branch = nullptr;

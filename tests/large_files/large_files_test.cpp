@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,6 +79,42 @@ std::string archive_skip_reason(std::uint64_t size)
            + " MiB of memory";
 }
 
+// Whether a process of the target, as it runs here, can map `size` bytes in
+// one piece. How much address space a process gets is the target's and
+// the emulator's affair (a 32-bit process has 4 GiB on a 64-bit x86
+// kernel, 2 GiB on MIPS hardware and about 1 GiB under qemu-mipsel), so
+// this process, which runs on the same machine or emulator as the program
+// it starts, asks for it: the program, started afresh with less of its
+// address space taken, fits whatever fits here.
+bool address_space_holds(std::uint64_t size)
+{
+    if (size > SIZE_MAX)
+        return false;
+    void* area = mmap(nullptr, static_cast<std::size_t>(size), PROT_NONE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (area == MAP_FAILED)
+        return false;
+    munmap(area, static_cast<std::size_t>(size));
+    return true;
+}
+
+// The listing of an archive that the program maps whole: its locales where
+// the address space holds the file, and memory exhaustion elsewhere, which
+// is not an archive that holds nothing.
+void expect_archive_listing(const run_result& result, std::uint64_t size,
+                            const std::string& listing)
+{
+    if (address_space_holds(size)) {
+        EXPECT_EQ(result.status, 0) << result;
+        EXPECT_EQ(result.out, listing) << result;
+        EXPECT_EQ(result.err, "") << result;
+    } else {
+        EXPECT_EQ(result.status, 1) << result;
+        EXPECT_EQ(result.out, "") << result;
+        EXPECT_EQ(result.err, std::string(fixture_binary()) + ": memory exhausted\n") << result;
+    }
+}
+
 TEST(large_files, charmap_beyond_2_gib_is_listed_with_its_header_name)
 {
     temp_dir root;
@@ -95,8 +132,9 @@ TEST(large_files, charmap_beyond_2_gib_is_listed_with_its_header_name)
 }
 
 // About 2.2 GiB, with everything the listing reads at the start: a size
-// that a 32-bit process can still map whole.
-TEST(large_files, archive_beyond_2_gib_is_listed)
+// beyond a signed 32-bit offset that a 32-bit process can map whole where
+// its address space is larger than 2 GiB.
+TEST(large_files, archive_beyond_2_gib_is_listed_where_it_can_be_mapped)
 {
     temp_dir root;
     archive_image image =
@@ -109,9 +147,7 @@ TEST(large_files, archive_beyond_2_gib_is_listed)
         GTEST_SKIP() << reason;
 
     run_result result = run_fixture(root.path(), {"-a"}, {machine_path});
-    EXPECT_EQ(result.status, 0) << result;
-    EXPECT_EQ(result.out, "C\nPOSIX\naa_AA.UTF-8\nzz_ZZ.UTF-8\n") << result;
-    EXPECT_EQ(result.err, "") << result;
+    expect_archive_listing(result, size, "C\nPOSIX\naa_AA.UTF-8\nzz_ZZ.UTF-8\n");
 }
 
 // Word-size dependent: an archive of more than 4 GiB is mapped whole and
@@ -131,15 +167,11 @@ TEST(large_files, archive_beyond_4_gib_is_listed_where_it_can_be_mapped_and_exha
         GTEST_SKIP() << reason;
 
     run_result result = run_fixture(root.path(), {"-a"}, {machine_path});
-    if (sizeof(void*) >= 8) {
-        EXPECT_EQ(result.status, 0) << result;
-        EXPECT_EQ(result.out, "C\nPOSIX\naa_AA.UTF-8\n") << result;
-        EXPECT_EQ(result.err, "") << result;
-    } else {
-        EXPECT_EQ(result.status, 1) << result;
-        EXPECT_EQ(result.out, "") << result;
-        EXPECT_EQ(result.err, std::string(fixture_binary()) + ": memory exhausted\n") << result;
+    // A 32-bit process cannot even name the size it would map.
+    if (sizeof(void*) < 8) {
+        EXPECT_FALSE(address_space_holds(size));
     }
+    expect_archive_listing(result, size, "C\nPOSIX\naa_AA.UTF-8\n");
 }
 
 }  // namespace

@@ -47,6 +47,9 @@ std::ostream& operator<<(std::ostream& stream, const run_result& result);
 // The production binary and the fixture-rooted test binary.
 inline const char* locale_binary() { return LOCALE_BINARY; }
 inline const char* fixture_binary() { return LOCALE_FIXTURE_BINARY; }
+// The fixture binary as it is built for a target whose atomics are not
+// lock-free: its charmap listing starts no worker processes.
+inline const char* unshared_fixture_binary() { return LOCALE_UNSHARED_FIXTURE_BINARY; }
 
 // Convenience: the production binary with the given operands and environment.
 run_result run_locale(const std::vector<std::string>& args,
