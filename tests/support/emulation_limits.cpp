@@ -61,7 +61,7 @@ const test_limit limits[] = {
     {"refused_descriptors.no_descriptor_to_spare_is_reported_within_seconds", under_emulation,
      "the emulator needs descriptors of its own before the program starts"},
     {"refused_charmap_directory.real_descriptor_limit_that_is_raised_is_waited_out",
-     "the emulator needs descriptors of its own before the program starts"},
+     under_emulation, "the emulator needs descriptors of its own before the program starts"},
     // The emulator makes the spawning child a copy rather than a process
     // sharing the parent's memory, so posix_spawn returns before the exec:
     // it cannot report a program that is missing, and the child still
