@@ -1,25 +1,28 @@
 # SPDX-License-Identifier: MIT
 # How the build takes the flags that a distribution's packaging gives it.
+# Each check configures and builds scratch trees of its own with the build
+# machine's compilers, so what it proves is the same from every build of
+# the suite: it runs from the native, uninstrumented ones, and not again
+# under every emulator and sanitizer.
+if(CMAKE_CROSSCOMPILING OR LOCALE_INSTRUMENTED)
+  return()
+endif()
 add_test(NAME packaging.packager_flags_come_before_the_hardening
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/packager_flags.sh ${CMAKE_COMMAND}
                  ${PROJECT_SOURCE_DIR})
 add_test(NAME packaging.renamed_build_without_tests_installs_under_its_name
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/renamed_install.sh ${CMAKE_COMMAND}
                  ${PROJECT_SOURCE_DIR})
+# The cross build compares its completions with this build's own.
+add_test(NAME packaging.cross_build_runs_nothing_of_the_target
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/cross_build.sh ${CMAKE_COMMAND}
+                 ${PROJECT_SOURCE_DIR} ${LOCALE_INSTALL_NAME} ${LOCALE_COMPLETION_SCRIPT}
+                 ${LOCALE_FISH_COMPLETION_SCRIPT})
+# Without the cross compiler, the target's libraries or strace the script
+# says so and skips, except in CI.
+set_tests_properties(packaging.cross_build_runs_nothing_of_the_target PROPERTIES
+                     SKIP_RETURN_CODE 77)
 set_tests_properties(packaging.packager_flags_come_before_the_hardening
                      packaging.renamed_build_without_tests_installs_under_its_name
+                     packaging.cross_build_runs_nothing_of_the_target
                      PROPERTIES LABELS packaging TIMEOUT ${locale_timeout_long})
-# The cross build compares its completions with this build's own, so it is
-# checked from a native, uninstrumented build; what it proves does not
-# depend on which.
-if(NOT CMAKE_CROSSCOMPILING AND NOT LOCALE_INSTRUMENTED)
-  add_test(NAME packaging.cross_build_runs_nothing_of_the_target
-           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/cross_build.sh ${CMAKE_COMMAND}
-                   ${PROJECT_SOURCE_DIR} ${LOCALE_INSTALL_NAME} ${LOCALE_COMPLETION_SCRIPT}
-                   ${LOCALE_FISH_COMPLETION_SCRIPT})
-  # Without the cross compiler, the target's libraries or strace the script
-  # says so and skips, except in CI.
-  set_tests_properties(packaging.cross_build_runs_nothing_of_the_target PROPERTIES
-                       SKIP_RETURN_CODE 77 LABELS packaging
-                       TIMEOUT ${locale_timeout_long})
-endif()
