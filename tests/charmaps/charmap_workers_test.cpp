@@ -12,6 +12,33 @@
 
 namespace {
 
+// Writes count gzip-compressed charmaps CM-0, CM-1, ... into dir, CM-i
+// declaring code_set(i), and the listing's jobs for them, in that order.
+template <typename code_set_of>
+std::vector<charmap_job> compressed_charmap_jobs(const temp_dir& dir, int count,
+                                                 code_set_of code_set)
+{
+    std::vector<std::string> compressed;
+    for (int i = 0; i < count; ++i) {
+        std::string name = "CM-" + std::to_string(i);
+        write_file(dir / name, charmap_text({"<code_set_name> " + code_set(i)}));
+        compressed.push_back(dir / name);
+    }
+    compress_files(compressed, "gzip");
+    std::vector<charmap_job> jobs(count);
+    for (int i = 0; i < count; ++i)
+        jobs[i].name.reset(strdup(("CM-" + std::to_string(i)).c_str()));
+    return jobs;
+}
+
+std::vector<charmap_job*> job_pointers(std::vector<charmap_job>& jobs)
+{
+    std::vector<charmap_job*> pointers;
+    for (charmap_job& job : jobs)
+        pointers.push_back(&job);
+    return pointers;
+}
+
 TEST(charmap_workers, a_worker_whose_room_is_full_stops_alone)
 {
     if (!charmap_workers_share_cells)
@@ -22,21 +49,10 @@ TEST(charmap_workers, a_worker_whose_room_is_full_stops_alone)
     // other goes on through the queue.
     temp_dir dir;
     const int count = 40;
-    std::vector<std::string> compressed;
-    for (int i = 0; i < count; ++i) {
-        std::string name = "CM-" + std::to_string(i);
-        std::string code_set = i == 0 ? std::string(64 * 1024, 'L') : "CS-" + std::to_string(i);
-        write_file(dir / name, charmap_text({"<code_set_name> " + code_set}));
-        compressed.push_back(dir / name);
-    }
-    compress_files(compressed, "gzip");
-
-    std::vector<charmap_job> jobs(count);
-    std::vector<charmap_job*> pointers;
-    for (int i = 0; i < count; ++i) {
-        jobs[i].name.reset(strdup(("CM-" + std::to_string(i)).c_str()));
-        pointers.push_back(&jobs[i]);
-    }
+    std::vector<charmap_job> jobs = compressed_charmap_jobs(dir, count, [](int i) {
+        return i == 0 ? std::string(64 * 1024, 'L') : "CS-" + std::to_string(i);
+    });
+    std::vector<charmap_job*> pointers = job_pointers(jobs);
     const std::size_t ahead = 2;
     read_charmaps_in_workers(dir.path().c_str(), pointers, 2, ahead);
 
@@ -63,20 +79,8 @@ TEST(charmap_workers, names_that_together_overflow_a_room_are_kept_whole_or_left
     temp_dir dir;
     const int count = 60;
     auto code_set = [](int i) { return "CS-" + std::to_string(i) + "-" + std::string(1000, 'x'); };
-    std::vector<std::string> compressed;
-    for (int i = 0; i < count; ++i) {
-        std::string name = "CM-" + std::to_string(i);
-        write_file(dir / name, charmap_text({"<code_set_name> " + code_set(i)}));
-        compressed.push_back(dir / name);
-    }
-    compress_files(compressed, "gzip");
-
-    std::vector<charmap_job> jobs(count);
-    std::vector<charmap_job*> pointers;
-    for (int i = 0; i < count; ++i) {
-        jobs[i].name.reset(strdup(("CM-" + std::to_string(i)).c_str()));
-        pointers.push_back(&jobs[i]);
-    }
+    std::vector<charmap_job> jobs = compressed_charmap_jobs(dir, count, code_set);
+    std::vector<charmap_job*> pointers = job_pointers(jobs);
     read_charmaps_in_workers(dir.path().c_str(), pointers, 2, 2);
 
     int done = 0;
