@@ -73,6 +73,8 @@ TEST(charmap_workers, a_worker_whose_room_is_full_stops_alone)
 
 TEST(charmap_workers, names_that_together_overflow_a_room_are_kept_whole_or_left)
 {
+    if (!charmap_workers_share_cells)
+        GTEST_SKIP() << "the target's atomics are not lock-free: no workers are started";
     // Each name fits a worker's room, but together they fill it many times
     // over: a worker stops at the first that no longer fits, and whatever
     // it kept before is kept whole.
