@@ -251,14 +251,14 @@ make_root() {
     # apt downloads as an unprivileged user of its own, who must be able
     # to write the directory.
     if ((EUID == 0)) && id _apt >/dev/null 2>&1; then chown _apt "$downloads"; fi
-    local specs=()
+    local wanted=()
     for arch in "${archs[@]}"; do
       for package in "${root_packages[@]}"; do
-        specs+=("$package:$arch=${candidate[$package:$arch]}")
+        wanted+=("$package:$arch=${candidate[$package:$arch]}")
       done
     done
-    if ! (cd "$downloads" && apt-get download -qq "${specs[@]}"); then
-      echo "cannot download ${specs[*]}"
+    if ! (cd "$downloads" && apt-get download -qq "${wanted[@]}"); then
+      echo "cannot download ${wanted[*]}"
       status=1
     fi
     for package in "$downloads"/*.deb; do

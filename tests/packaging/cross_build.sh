@@ -23,7 +23,6 @@
 
 cmake=$1 source_dir=$2 name=$3 native_completion=$4 native_fish_completion=$5
 triple=aarch64-linux-gnu
-target_machine=AArch64
 
 # skip WHY: the test cannot run here.
 skip()
@@ -60,6 +59,9 @@ if ! clang --target=$triple "$probe.c" -o "$probe" >"$probe.log" 2>&1 ||
     cat "$probe.log" >&2
     skip "clang cannot link for $triple (needs binutils-$triple, libc6-dev-arm64-cross and libstdc++-12-dev-arm64-cross)"
 fi
+# The machine the target's programs are for, as readelf names it, is read
+# off the probe rather than written down.
+target_machine=$(elf_machine "$probe")
 if ! strace -f -qq -o /dev/null true 2>"$probe.log"; then
     cat "$probe.log" >&2
     skip "strace cannot trace here"
