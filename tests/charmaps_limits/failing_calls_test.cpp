@@ -171,20 +171,6 @@ TEST(failing_calls, compressed_charmap_whose_plain_form_is_refused_is_read_compr
     }
 }
 
-// Runs the listing on the tree under root with the shim preloaded and set
-// by `settings`, PATH searched first in `programs` when it is given.
-run_result run_with_shim(const std::string& root, const char* workers,
-                         const std::vector<std::string>& settings, const std::string& programs = "")
-{
-    run_options options;
-    options.env = {programs.empty() ? machine_path : "PATH=" + programs + ":/usr/bin:/bin",
-                   "LOCALE_FIXTURE_ROOT=" + root,
-                   std::string("LOCALE_TEST_CHARMAP_WORKERS=") + workers,
-                   std::string("LD_PRELOAD=") + FAILING_CALLS_LIBRARY};
-    options.env.insert(options.env.end(), settings.begin(), settings.end());
-    return run_program({fixture_binary(), "-m"}, options);
-}
-
 std::string memory_exhausted() { return std::string(fixture_binary()) + ": memory exhausted\n"; }
 
 // A call of a charmap's reading that fails for want of memory from its
@@ -223,7 +209,7 @@ TEST_P(memory_failure, ends_the_listing_with_its_message)
         settings.push_back(std::string("FAIL_PATH=") + c.path);
     for (const char* workers : {"0", "2"}) {
         SCOPED_TRACE(std::string("workers ") + workers);
-        run_result result = run_with_shim(root.path(), workers, settings);
+        run_result result = run_shimmed(root.path(), workers, settings);
         EXPECT_EQ(result.status, 1) << result;
         EXPECT_EQ(result.out, "") << result;
         EXPECT_EQ(result.err, memory_exhausted()) << result;
@@ -278,11 +264,10 @@ TEST(failing_calls, decompressor_whose_stream_cannot_be_made_is_ended_not_waited
         bool rescued = false;
         run_result result = run_with_rescue(
             [&] {
-                return run_with_shim(root.path(), workers,
-                                     {"FAIL_CALL=fdopen", "FAIL_AT=1", "FAIL_COUNT=1000000",
-                                      "FAIL_ERRNO=" + std::to_string(ENOMEM),
-                                      "FAIL_TALLY=" + tally},
-                                     programs);
+                return run_shimmed(root.path(), workers,
+                                   {"FAIL_CALL=fdopen", "FAIL_AT=1", "FAIL_COUNT=1000000",
+                                    "FAIL_ERRNO=" + std::to_string(ENOMEM), "FAIL_TALLY=" + tally},
+                                   "PATH=" + programs + ":/usr/bin:/bin");
             },
             std::chrono::seconds(20),
             [&] {
@@ -318,7 +303,7 @@ TEST(failing_calls, compressed_charmap_that_becomes_a_fifo_before_its_decompress
         write_compressed(dir + "/SWAPPED", charmap_text({"<code_set_name> NEVER-READ"}), "gzip");
         bool rescued = false;
         run_result result = run_with_rescue(
-            [&] { return run_with_shim(root.path(), workers, {"FAIL_TO_FIFO=/SWAPPED.gz"}); },
+            [&] { return run_shimmed(root.path(), workers, {"FAIL_TO_FIFO=/SWAPPED.gz"}); },
             std::chrono::seconds(20),
             [&] {
                 int writer = open(swapped.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);

@@ -23,6 +23,23 @@
 
 inline const std::string machine_path = "PATH=/usr/bin:/bin";
 
+#ifdef FAILING_CALLS_LIBRARY
+// Runs the listing on the tree under root with the failing-calls shim
+// preloaded and set by `settings` (FAIL_... variables), with `workers`
+// worker processes and the given PATH setting.
+inline run_result run_shimmed(const std::string& root, const char* workers,
+                              const std::vector<std::string>& settings,
+                              const std::string& path = machine_path)
+{
+    run_options options;
+    options.env = {path, "LOCALE_FIXTURE_ROOT=" + root,
+                   std::string("LOCALE_TEST_CHARMAP_WORKERS=") + workers,
+                   std::string("LD_PRELOAD=") + FAILING_CALLS_LIBRARY};
+    options.env.insert(options.env.end(), settings.begin(), settings.end());
+    return run_program({fixture_binary(), "-m"}, options);
+}
+#endif
+
 // Whether a listing asked for this many workers (LOCALE_TEST_CHARMAP_WORKERS)
 // starts any: none where the target's atomics cannot be shared, which
 // leaves every charmap to the listing alone.

@@ -59,6 +59,18 @@ run_result list_pinned(const limits_tree& tree, const cpu_set_t& processors,
     return result;
 }
 
+// The whole listing, read by the listing's own process: no worker was
+// forked (the shim leaves its marker at the first fork) and none is left.
+void expect_listing_without_workers(const run_result& result, const limits_tree& tree,
+                                    const std::string& marker)
+{
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "a worker was started";
+    EXPECT_EQ(result.status, 0) << result;
+    EXPECT_EQ(result.out, tree.listing()) << result;
+    EXPECT_EQ(result.err, "") << result;
+    EXPECT_EQ(orphans_left(), 0) << "processes left behind";
+}
+
 TEST(single_processor, listing_starts_no_worker)
 {
     adopt_orphans();
@@ -66,11 +78,7 @@ TEST(single_processor, listing_starts_no_worker)
     temp_dir scratch;
     const std::string marker = scratch / "forked";
     run_result result = list_pinned(tree, allowed_processors(1), marker);
-    EXPECT_FALSE(std::filesystem::exists(marker)) << "a worker was started";
-    EXPECT_EQ(result.status, 0) << result;
-    EXPECT_EQ(result.out, tree.listing()) << result;
-    EXPECT_EQ(result.err, "") << result;
-    EXPECT_EQ(orphans_left(), 0) << "processes left behind";
+    expect_listing_without_workers(result, tree, marker);
 }
 
 // Shows that the marker does tell a listing with workers.
@@ -103,11 +111,7 @@ TEST(single_processor, unshared_cells_start_no_worker_on_two_processors)
     temp_dir scratch;
     const std::string marker = scratch / "forked";
     run_result result = list_pinned(tree, two, marker, unshared_fixture_binary());
-    EXPECT_FALSE(std::filesystem::exists(marker)) << "a worker was started";
-    EXPECT_EQ(result.status, 0) << result;
-    EXPECT_EQ(result.out, tree.listing()) << result;
-    EXPECT_EQ(result.err, "") << result;
-    EXPECT_EQ(orphans_left(), 0) << "processes left behind";
+    expect_listing_without_workers(result, tree, marker);
 }
 
 }  // namespace

@@ -21,20 +21,6 @@
 
 namespace {
 
-// Runs the listing on the tree under root with the shim preloaded and set
-// by `settings` (FAIL_... variables), with `workers` worker processes.
-run_result run_shimmed(const std::string& root, const char* workers,
-                       const std::vector<std::string>& settings,
-                       const std::string& path = machine_path)
-{
-    run_options options;
-    options.env = {path, "LOCALE_FIXTURE_ROOT=" + root,
-                   std::string("LOCALE_TEST_CHARMAP_WORKERS=") + workers,
-                   std::string("LD_PRELOAD=") + FAILING_CALLS_LIBRARY};
-    options.env.insert(options.env.end(), settings.begin(), settings.end());
-    return run_program({fixture_binary(), "-m"}, options);
-}
-
 // The listing's line for `count` charmaps whose headers could not be read
 // for the reason `error_number`.
 std::string unread_message(std::size_t count, int error_number)
