@@ -386,20 +386,23 @@ if $all; then
     problem "no emulated suite will run: dpkg-architecture (dpkg-dev) is missing"
     targets=() pending_roots=()
   fi
-  declare -A triple_of=() target_ok=()
+  declare -A target_packages=() target_ok=()
+  # What every emulated suite needs, and each target's own.
+  emulation_packages=(clang lld qemu-user-static)
   # strace watches a cross build of the program start nothing of the
   # target's.
-  cross_packages=(clang lld qemu-user-static strace)
+  cross_packages=("${emulation_packages[@]}" strace)
   for arch in "${targets[@]}"; do
-    triple_of[$arch]=$(dpkg-architecture -a "$arch" -q DEB_HOST_GNU_TYPE 2>/dev/null)
-    cross_packages+=("binutils-${triple_of[$arch]}" "libc6-dev-$arch-cross"
-      "libstdc++-12-dev-$arch-cross")
+    triple=$(dpkg-architecture -a "$arch" -q DEB_HOST_GNU_TYPE 2>/dev/null)
+    target_packages[$arch]="binutils-$triple libc6-dev-$arch-cross libstdc++-12-dev-$arch-cross"
+    read -ra own <<<"${target_packages[$arch]}"
+    cross_packages+=("${own[@]}")
   done
   install_packages "${cross_packages[@]}"
   for arch in "${targets[@]}"; do
+    read -ra own <<<"${target_packages[$arch]}"
     missing=()
-    for package in clang lld qemu-user-static "binutils-${triple_of[$arch]}" \
-      "libc6-dev-$arch-cross" "libstdc++-12-dev-$arch-cross"; do
+    for package in "${emulation_packages[@]}" "${own[@]}"; do
       installed "$package" || missing+=("$package")
     done
     if ((${#missing[@]})); then
@@ -429,14 +432,14 @@ if $all; then
       done
     fi
   done
-  for cpu in $(for arch in "${!target_ok[@]}"; do echo "${qemu_cpu[$arch]}"; done | sort -u); do
-    link_prefix "$cpu"
-  done
-
-  # The kernel starts the targets' programs through qemu once its entries
-  # are registered, as the tests that start the program need.
+  # Each ready target's processor gets its library prefix, and the kernel
+  # starts its programs through qemu once its entry is registered, as the
+  # tests that start the program need.
+  mapfile -t ready_cpus < <(for arch in "${!target_ok[@]}"; do echo "${qemu_cpu[$arch]}"; done |
+    sort -u)
   unregistered=()
-  for cpu in $(for arch in "${!target_ok[@]}"; do echo "${qemu_cpu[$arch]}"; done | sort -u); do
+  for cpu in "${ready_cpus[@]}"; do
+    link_prefix "$cpu"
     [[ -e /proc/sys/fs/binfmt_misc/qemu-$cpu ]] || unregistered+=("$cpu")
   done
   if ((${#unregistered[@]})) && ! as_root bash "$here/register-binfmt.sh" "${unregistered[@]}"; then
