@@ -53,26 +53,38 @@ std::string entry_path(const char* directory, const char* name, const char* tail
     return path;
 }
 
+// The summary of one category file, read in full before it is printed,
+// so that a file cut short meanwhile prints what a file cut at that point
+// would. Answers the error number of a refusal that lasted or of a read
+// that failed, or 0.
+template <typename Summary> int print_category_file(listing_file& file, Summary summary)
+{
+    if (!file.reader)
+        return file.refused;
+    file_reader& reader = *file.reader;
+    fputs(summary(file_region(reader, 0, reader.size())).c_str(), stdout);
+    exit_if_out_of_memory(reader.error());
+    return reader.error();
+}
+
 // Prints the summaries of the locale directory whose LC_IDENTIFICATION is
 // at path; path ends in the locale's name at name_end. Answers the error
-// number of a refusal that lasted and left lines out, or 0.
+// number of a refusal that lasted or a read that failed and left lines out,
+// or 0. One file is open at a time.
 int print_directory_summaries(std::string& path, std::size_t name_end, listing_refusals& refusals)
 {
-    int refused = 0;
+    int failed = 0;
     {
-        listing_file identification = map_listing_file(path.c_str(), 1, refusals);
-        refused = identification.refused;
-        if (identification.mapping)
-            print_identification_summary(identification.mapping->view());
+        listing_file identification = open_listing_file(path.c_str(), 1, refusals);
+        failed = print_category_file(identification, identification_summary);
         // Without an identification file to open, the block ends here.
         if (!identification.opened)
-            return refused;
+            return failed;
     }
     path.replace(name_end, std::string::npos, "/LC_CTYPE");
-    listing_file ctype = map_listing_file(path.c_str(), 1, refusals);
-    if (ctype.mapping)
-        print_codeset_summary(ctype.mapping->view());
-    return refused != 0 ? refused : ctype.refused;
+    listing_file ctype = open_listing_file(path.c_str(), 1, refusals);
+    const int ctype_failed = print_category_file(ctype, codeset_summary);
+    return failed != 0 ? failed : ctype_failed;
 }
 
 }  // namespace

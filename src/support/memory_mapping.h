@@ -1,45 +1,18 @@
 // SPDX-License-Identifier: MIT
-// A memory mapping, unmapped on destruction: a read-only shared mapping of a
-// whole file, or an anonymous read-write one that processes forked after it
-// was made share with this one, at the same address.
+// A memory mapping, unmapped on destruction: an anonymous read-write one
+// that processes forked after it was made share with this one, at the same
+// address. Data files are read, not mapped (see file_reader.h).
 #pragma once
 
-#include <cerrno>
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <sys/mman.h>
-#include <sys/types.h>
 #include <utility>
 
 #include "support/byte_view.h"
 
-// Files are examined with 64-bit sizes on every target (the build defines
-// _FILE_OFFSET_BITS), so that a file of more than 2 GiB is not refused.
-static_assert(sizeof(off_t) == 8, "built without large-file support");
-
 class memory_mapping {
 public:
-    // Maps the whole of fd, a file of size bytes. Gives nothing when the
-    // mapping cannot be made; errno says why, as mmap would. A size of 0
-    // cannot be mapped (EINVAL); neither can a size that the address space
-    // cannot hold (on a 32-bit target), which would otherwise be cut to its
-    // low bits and map a part of the file that passes for all of it: that is
-    // a want of address space, ENOMEM, as for any mapping too large to fit.
-    static std::optional<memory_mapping> map_file(int fd, off_t size)
-    {
-        auto length = static_cast<std::size_t>(size);
-        if (size <= 0) {
-            errno = EINVAL;
-            return std::nullopt;
-        }
-        if (static_cast<std::uint64_t>(length) != static_cast<std::uint64_t>(size)) {
-            errno = ENOMEM;
-            return std::nullopt;
-        }
-        return map(length, PROT_READ, MAP_SHARED, fd);
-    }
-
     // Maps length bytes, all zero, shared with the processes forked later.
     // Pages cost memory only once touched. Gives nothing when the mapping
     // cannot be made; errno says why.

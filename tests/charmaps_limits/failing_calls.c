@@ -22,7 +22,9 @@
    that fdopen makes over such a descriptor included). With
    FAIL_SHRINK_TO set, the chosen calls of the fgets family do not fail:
    each first truncates the stream's file to that many bytes and then
-   reads, as a file that shrinks under its reader would.
+   reads, as a file that shrinks under its reader would. pread can be
+   chosen the same way: it fails, or with FAIL_SHRINK_TO first truncates
+   its file.
 
    The set-up calls posix_spawn_file_actions_init and posix_spawnattr_init
    can be chosen too, and shared_mmap, the mappings of shared anonymous
@@ -732,6 +734,42 @@ char* __fgets_unlocked_chk(char* buffer, size_t room, int size, FILE* stream)
         return NULL;
     char* (*real)(char*, size_t, int, FILE*) = next_definition("__fgets_unlocked_chk");
     return real(buffer, room, size, stream);
+}
+
+/* pread under both its names: a chosen call on a descriptor that open
+   gave for the file FAIL_PATH aims at fails with FAIL_ERRNO, or, with
+   FAIL_SHRINK_TO, first truncates that file to so many bytes and then
+   reads, as a read of a file cut short under its reader would. */
+static ssize_t pread_through(const char* real_name, int fd, void* buffer, size_t count,
+                             off64_t offset)
+{
+    if (should_fail_for("pread", fd_selected(fd))) {
+        if (shrink_to < 0) {
+            errno = fail_errno;
+            return -1;
+        }
+        char link[64];
+        char path[4096];
+        snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        ssize_t length = readlink(link, path, sizeof path - 1);
+        if (length < 0)
+            abort(); /* the test would pass for nothing */
+        path[length] = '\0';
+        if (truncate(path, shrink_to) != 0)
+            abort();
+    }
+    ssize_t (*real)(int, void*, size_t, off64_t) = next_definition(real_name);
+    return real(fd, buffer, count, offset);
+}
+
+ssize_t pread(int fd, void* buffer, size_t count, off_t offset)
+{
+    return pread_through("pread", fd, buffer, count, offset);
+}
+
+ssize_t pread64(int fd, void* buffer, size_t count, off64_t offset)
+{
+    return pread_through("pread64", fd, buffer, count, offset);
 }
 
 /* fscanf under each of the names that the headers may give it, each passed

@@ -3,9 +3,9 @@
 // preloaded shim: for want of memory the listing ends with its one message
 // and status 1, having printed no more than a prefix of its output, unless
 // the file could add nothing (the alias files with -v); any other error
-// leaves out only what that file gives. Also an alias file
-// that shrinks while it is read, and an archive larger than the address
-// space the program may use.
+// leaves out only what that file gives, and a failed read of a file that
+// was had says so. Also an alias file that shrinks while it is read, and
+// an archive larger than the address space the program may use.
 #include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -30,6 +30,10 @@ struct failure_case {
     // Whether a want of memory there costs the listing something, so that
     // the listing ends; otherwise the output is complete all the same.
     bool memory_matters = true;
+    // What the listing says it lost when the call fails for another reason,
+    // before ": " and the reason, with status 1; null when such a failure
+    // is the file's absence, which costs no word.
+    const char* message = nullptr;
 };
 
 const failure_case failure_cases[] = {
@@ -37,18 +41,22 @@ const failure_case failure_cases[] = {
      [](const listing_tree&) -> std::string { return "C\nPOSIX\nalias_dd\ndd_DD\nll_LL\n"; }},
     {"the archive's fstat", "fstat", "/locale-archive", 1, false,
      [](const listing_tree&) -> std::string { return "C\nPOSIX\nalias_dd\ndd_DD\nll_LL\n"; }},
-    {"the archive's mmap", "mmap", "/locale-archive", 1, false,
-     [](const listing_tree&) -> std::string { return "C\nPOSIX\nalias_dd\ndd_DD\nll_LL\n"; }},
+    // A read that fails is no end of the file: what it kept back is said
+    // to be lost.
+    {"the archive's read", "pread", "/locale-archive", 1, false,
+     [](const listing_tree&) -> std::string { return "C\nPOSIX\nalias_dd\ndd_DD\nll_LL\n"; }, true,
+     "cannot read the locale archive"},
     {"the archive's open, with -v", "open", "/locale-archive", 1, true,
      [](const listing_tree& tree) {
          return tree.directory_header("dd_DD") + title_line + codeset_line + "\n"
                 + tree.directory_header("ll_LL") + title_line + codeset_line;
      }},
-    {"the archive's mmap, with -v", "mmap", "/locale-archive", 1, true,
+    {"the archive's read, with -v", "pread", "/locale-archive", 1, true,
      [](const listing_tree& tree) {
          return tree.directory_header("dd_DD") + title_line + codeset_line + "\n"
                 + tree.directory_header("ll_LL") + title_line + codeset_line;
-     }},
+     },
+     true, "cannot read the locale archive"},
     {"the alias file's second read", "fgets_unlocked", "/locale.alias", 2, false,
      [](const listing_tree&) -> std::string {
          return "C\nPOSIX\nalias_ar\nar_AR\ndd_DD\nll_LL\n";
@@ -89,11 +97,12 @@ const failure_case failure_cases[] = {
          return tree.archive_block() + "\n" + tree.directory_header("dd_DD") + codeset_line + "\n"
                 + tree.directory_header("ll_LL") + title_line + codeset_line;
      }},
-    {"the mmap of LC_IDENTIFICATION, with -v", "mmap", "/dd_DD/LC_IDENTIFICATION", 1, true,
+    {"the read of LC_IDENTIFICATION, with -v", "pread", "/dd_DD/LC_IDENTIFICATION", 1, true,
      [](const listing_tree& tree) {
          return tree.archive_block() + "\n" + tree.directory_header("dd_DD") + codeset_line + "\n"
                 + tree.directory_header("ll_LL") + title_line + codeset_line;
-     }},
+     },
+     true, "cannot read the category files of 1 locale"},
     {"the open of LC_CTYPE, with -v", "open", "/dd_DD/LC_CTYPE", 1, true,
      [](const listing_tree& tree) {
          return tree.archive_block() + "\n" + tree.directory_header("dd_DD") + title_line + "\n"
@@ -104,11 +113,12 @@ const failure_case failure_cases[] = {
          return tree.archive_block() + "\n" + tree.directory_header("dd_DD") + title_line + "\n"
                 + tree.directory_header("ll_LL") + title_line + codeset_line;
      }},
-    {"the mmap of LC_CTYPE, with -v", "mmap", "/dd_DD/LC_CTYPE", 1, true,
+    {"the read of LC_CTYPE, with -v", "pread", "/dd_DD/LC_CTYPE", 1, true,
      [](const listing_tree& tree) {
          return tree.archive_block() + "\n" + tree.directory_header("dd_DD") + title_line + "\n"
                 + tree.directory_header("ll_LL") + title_line + codeset_line;
-     }},
+     },
+     true, "cannot read the category files of 1 locale"},
 };
 
 run_result run_failing(const listing_tree& tree, const failure_case& c, int error_number,
@@ -165,6 +175,12 @@ TEST(listing_failures, want_of_memory_ends_the_listing_and_other_errors_leave_ou
                 if (!c.verbose) {
                     EXPECT_EQ(result.out, "") << result;
                 }
+            } else if (c.message != nullptr && error_number != ENOMEM) {
+                EXPECT_EQ(result.status, 1) << result;
+                EXPECT_EQ(result.out, c.expected(tree)) << result;
+                EXPECT_EQ(result.err, std::string(fixture_binary()) + ": " + c.message + ": "
+                                          + strerror(error_number) + "\n")
+                    << result;
             } else {
                 EXPECT_EQ(result.status, 0) << result;
                 EXPECT_EQ(result.out, c.expected(tree)) << result;
@@ -203,9 +219,9 @@ TEST(listing_failures, alias_file_that_shrinks_while_read_ends_early)
 }
 
 // A sound archive made larger than the address space the program is
-// allowed, its tail a hole: it cannot be mapped, and that is not the same
-// as having no archive.
-TEST(listing_failures, archive_larger_than_the_address_space_is_not_passed_over)
+// allowed, its tail a hole: it is read, not mapped, so that it is listed
+// all the same, in memory that follows what it holds.
+TEST(listing_failures, archive_larger_than_the_address_space_is_listed)
 {
     if (access(prlimit_program, X_OK) != 0)
         GTEST_SKIP() << "prlimit is needed";
@@ -213,23 +229,23 @@ TEST(listing_failures, archive_larger_than_the_address_space_is_not_passed_over)
     const std::string archive = root / "usr/lib/locale/locale-archive";
     write_file(archive, write_archive({simple_archive_locale("ar_AR", "Arc")}).bytes);
     ASSERT_EQ(truncate(archive.c_str(), 200 * 1000 * 1000), 0);
-    run_result whole = run_fixture(root.path(), {"-a"});
-    EXPECT_EQ(whole.out, "C\nPOSIX\nar_AR\n") << whole;
 
     run_options options;
     options.env = {"LOCALE_FIXTURE_ROOT=" + root.path()};
-    const std::vector<std::string> limited{prlimit_program, "--as=" + std::to_string(60000 * 1024),
-                                           "--", fixture_binary(), "-a"};
-    run_result result = run_program(limited, options);
-    EXPECT_EQ(result.status, 1) << result;
-    EXPECT_EQ(result.out, "") << result;
-    EXPECT_EQ(result.err, std::string(fixture_binary()) + ": memory exhausted\n") << result;
-
-    // The limit leaves room for the listing itself.
-    ASSERT_EQ(truncate(archive.c_str(), 4096), 0);
-    run_result small = run_program(limited, options);
-    EXPECT_EQ(small.status, 0) << small;
-    EXPECT_EQ(small.out, "C\nPOSIX\nar_AR\n") << small;
+    for (const char* mode : {"-a", "-v"}) {
+        std::vector<std::string> limited{prlimit_program, "--as=" + std::to_string(60000 * 1024),
+                                         "--", fixture_binary(), "-a"};
+        if (std::string(mode) == "-v")
+            limited.push_back("-v");
+        SCOPED_TRACE(mode);
+        run_result result = run_program(limited, options);
+        EXPECT_EQ(result.status, 0) << result;
+        EXPECT_EQ(result.err, "") << result;
+        if (std::string(mode) == "-a")
+            EXPECT_EQ(result.out, "C\nPOSIX\nar_AR\n") << result;
+        else
+            EXPECT_EQ(result.out.rfind("locale: ar_AR ", 0), 0u) << result;
+    }
 }
 
 }  // namespace

@@ -41,9 +41,6 @@ const refusal_case refusal_cases[] = {
     {"archive_open", "open", "/locale-archive", false,
      [](const listing_tree&) -> std::string { return "C\nPOSIX\nalias_dd\ndd_DD\nll_LL\n"; },
      "cannot read the locale archive"},
-    {"archive_mmap", "mmap", "/locale-archive", false,
-     [](const listing_tree&) -> std::string { return "C\nPOSIX\nalias_dd\ndd_DD\nll_LL\n"; },
-     "cannot read the locale archive"},
     {"archive_open_verbose", "open", "/locale-archive", true,
      [](const listing_tree& tree) {
          return tree.directory_block("dd_DD") + "\n" + tree.directory_block("ll_LL");
@@ -64,12 +61,6 @@ const refusal_case refusal_cases[] = {
     {"identification_open", "open", "/dd_DD/LC_IDENTIFICATION", true,
      [](const listing_tree& tree) {
          return tree.archive_block() + "\n" + tree.directory_header("dd_DD") + "\n"
-                + tree.directory_block("ll_LL");
-     },
-     "cannot read the category files of 1 locale"},
-    {"identification_mmap", "mmap", "/dd_DD/LC_IDENTIFICATION", true,
-     [](const listing_tree& tree) {
-         return tree.archive_block() + "\n" + tree.directory_header("dd_DD") + codeset_line + "\n"
                 + tree.directory_block("ll_LL");
      },
      "cannot read the category files of 1 locale"},
