@@ -248,4 +248,42 @@ TEST(listing_failures, archive_larger_than_the_address_space_is_listed)
     }
 }
 
+// A sparse archive whose header declares the largest count of locales
+// there can be and as many slots as its size passes for, all of them a
+// hole: the listing reads what the file holds (no locale), in memory that
+// follows what it found, not what the header declares, under a heap limit
+// that a reservation sized by the declared count, or by the slots the
+// file could hold, would break.
+TEST(listing_failures, sparse_archive_declaring_the_largest_table_costs_no_memory)
+{
+    if (access(prlimit_program, X_OK) != 0)
+        GTEST_SKIP() << "prlimit is needed";
+    temp_dir root;
+    const std::string archive = root / "usr/lib/locale/locale-archive";
+    std::string header(archive_header_size, '\0');
+    put_u32(header, archive_field::name_table_offset, archive_header_size);
+    put_u32(header, archive_field::name_table_used, 0xffffffff);
+    // The size check adds the number of slots, not their size in bytes.
+    const off_t size = off_t{1} << 30;
+    put_u32(header, archive_field::name_table_slots,
+            static_cast<std::uint32_t>(size - archive_header_size));
+    write_file(archive, header);
+    ASSERT_EQ(truncate(archive.c_str(), size), 0);
+
+    run_options options;
+    options.env = {"LOCALE_FIXTURE_ROOT=" + root.path()};
+    options.timeout_seconds = 600;
+    for (bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose ? "-a -v" : "-a");
+        std::vector<std::string> limited{prlimit_program, "--data=" + std::to_string(64 << 20),
+                                         "--"};
+        for (const std::string& arg : listing_args(verbose))
+            limited.push_back(arg);
+        run_result result = run_program(limited, options);
+        EXPECT_EQ(result.status, 0) << result;
+        EXPECT_EQ(result.err, "") << result;
+        EXPECT_EQ(result.out, verbose ? "" : "C\nPOSIX\n") << result;
+    }
+}
+
 }  // namespace

@@ -5,7 +5,8 @@
 # Neither can be mixed with the sanitizers' own interceptors and shadow
 # memory, so these tests run in the uninstrumented builds only.
 if(NOT LOCALE_INSTRUMENTED)
-  add_executable(locales_limits_tests ${CMAKE_CURRENT_LIST_DIR}/listing_failures_test.cpp
+  add_executable(locales_limits_tests ${CMAKE_CURRENT_LIST_DIR}/cut_files_test.cpp
+                                     ${CMAKE_CURRENT_LIST_DIR}/listing_failures_test.cpp
                                      ${CMAKE_CURRENT_LIST_DIR}/refused_descriptors_test.cpp)
   target_link_libraries(locales_limits_tests PRIVATE test_support test_main)
   target_compile_definitions(locales_limits_tests PRIVATE
