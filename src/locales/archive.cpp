@@ -207,7 +207,8 @@ int collect_archive_locales(file_reader& archive, const char* archive_path, name
                         names.push_back(std::move(copy));
                         return true;
                     });
-    qsort(entries.data(), entries.size(), sizeof(archive_entry), compare_locale_names);
+    if (!entries.empty())
+        qsort(entries.data(), entries.size(), sizeof(archive_entry), compare_locale_names);
     int printed = 0;
     for (const archive_entry& entry : entries) {
         std::optional<std::string> lines = read_block(archive, entry.record_offset);
