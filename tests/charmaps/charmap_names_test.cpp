@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 std::vector<std::string> names_of(char** names)
 {
     std::vector<std::string> result;
@@ -97,6 +99,20 @@ TEST(charmap_names, header_names_in_file_order_up_to_charmap_line)
         {"a name line exactly filling the buffer",
          long_line(8191) + "<code_set_name> EXACT\nCHARMAP\n",
          {"EXACT"}},
+        // A line ends at its newline, NUL bytes included: the line after
+        // one is a line of its own, not the rest of the one before.
+        {"a NUL byte inside a comment line",
+         "% comment\0 with nul\n<code_set_name> LOSTNAME\nCHARMAP\n"s,
+         {"LOSTNAME"}},
+        {"a line of NUL bytes alone",
+         "\0\0\0\n<code_set_name> AFTER_ZEROS\nCHARMAP\n"s,
+         {"AFTER_ZEROS"}},
+        {"a NUL byte in the rest of a long line",
+         long_line(9000).replace(8500, 1, 1, '\0') + "<code_set_name> AFTER_NUL\nCHARMAP\n",
+         {"AFTER_NUL"}},
+        {"CHARMAP after a NUL byte ends the header",
+         "% table\0 CHARMAP\n<code_set_name> HIDDEN_BY_NUL\n"s,
+         {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(scan_text(c.text), c.names) << c.what;

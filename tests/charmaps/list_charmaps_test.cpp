@@ -95,6 +95,24 @@ TEST(list_charmaps, lists_file_names_and_first_header_names_once_in_byte_order)
     EXPECT_EQ(result.err, "") << result;
 }
 
+TEST(list_charmaps, header_name_after_a_line_with_a_nul_byte_is_listed)
+{
+    temp_dir root;
+    std::string dir = fixture_charmap_dir(root.path());
+    make_dirs(dir);
+    const std::string comment("% comment\0 with nul", 19);
+    write_file(dir + "/N", comment + "\n<code_set_name> LOSTNAME\nCHARMAP\n");
+    write_compressed(dir + "/PACKED", charmap_text({comment, "<code_set_name> PACKED-CS"}), "gzip");
+    for (const char* workers : {"0", "2"}) {
+        run_result result =
+            list_fixture(root.path(), {std::string("LOCALE_TEST_CHARMAP_WORKERS=") + workers});
+        EXPECT_EQ(result.status, 0) << "workers " << workers << result;
+        EXPECT_EQ(result.out, "LOSTNAME\nN\nPACKED\nPACKED-CS\n")
+            << "workers " << workers << result;
+        EXPECT_EQ(result.err, "") << "workers " << workers << result;
+    }
+}
+
 TEST(list_charmaps, charmaps_reached_through_links_have_their_header_names_listed)
 {
     // The files lie outside the directory, so that their header names can
