@@ -230,6 +230,30 @@ INSTANTIATE_TEST_SUITE_P(charmap_limits, memory_failure, ::testing::ValuesIn(mem
                              return std::string(info.param.what);
                          });
 
+TEST(failing_calls, want_of_memory_in_the_rest_of_a_long_header_line_ends_the_listing)
+{
+    adopt_orphans();
+    // The first line is longer than the scan's buffer: its first chunk is
+    // read, and the read of its rest fails once, for want of memory. Taken
+    // for the end of the line, it would let the scan go on to list AFTER.
+    temp_dir root;
+    std::string dir = fixture_charmap_dir(root.path());
+    make_dirs(dir);
+    write_file(dir + "/LONG", "%" + std::string(9000, 'x') + "\n<code_set_name> AFTER\nCHARMAP\n");
+    write_file(dir + "/OTHER", charmap_text({"<code_set_name> OTHER-CS"}));
+    temp_dir scratch;
+    const std::string marker = scratch / "reached";
+    run_result result =
+        run_shimmed(root.path(), "0",
+                    {"FAIL_CALL=fgets", "FAIL_PATH=/LONG", "FAIL_AT=2",
+                     "FAIL_ERRNO=" + std::to_string(ENOMEM), "FAIL_MARKER=" + marker});
+    ASSERT_TRUE(std::filesystem::exists(marker)) << "the rest of the line was never read";
+    EXPECT_EQ(result.status, 1) << result;
+    EXPECT_EQ(result.out, "") << result;
+    EXPECT_EQ(result.err, memory_exhausted()) << result;
+    EXPECT_EQ(orphans_left(), 0) << "processes left behind";
+}
+
 // The pids that a gzip of the test's own noted in `file`, one a line.
 std::vector<pid_t> noted_pids(const std::string& file)
 {
