@@ -50,6 +50,25 @@ static unique_fd open_plain_form(const char* path, charmap_failure& failure, int
     return std::move(file.fd);
 }
 
+// What a refusal of the plain form's descriptor means. Looking needs no
+// descriptor: a plain form that is not there, or that is no regular file,
+// is absent whatever the refusal, and waiting for it would change nothing;
+// only one that is there is refused.
+static charmap_failure plain_form_refusal(const char* path, int& error_number)
+{
+    struct stat status;
+    if (stat(path, &status) != 0) {
+        if (is_shortage(errno))
+            return charmap_failure::short_of_resources;
+        error_number = errno;
+        return failure_for(error_number);
+    }
+    if (S_ISREG(status.st_mode))
+        return charmap_failure::short_of_resources;
+    error_number = 0;
+    return charmap_failure::absent;
+}
+
 // The child's view of signals: SIGPIPE at its default action and unblocked,
 // whatever this process inherited, so that a decompressor whose pipe is
 // closed early ends quietly at its next write instead of complaining about
@@ -144,15 +163,7 @@ charmap_stream spawn_decompressor(const char* path, const char* program)
     return charmap_stream(std::move(stream), std::move(decompressor));
 }
 
-// Whether the search stops at a form that failed this way, rather than
-// going on to the next form.
-static bool stops_search(charmap_failure failure, bool shortage_is_final)
-{
-    return failure == charmap_failure::out_of_memory
-           || (failure == charmap_failure::short_of_resources && !shortage_is_final);
-}
-
-charmap_stream charmap_file_open(const char* directory, const char* name, bool shortage_is_final)
+charmap_stream charmap_file_open(const char* directory, const char* name)
 {
     // No path the kernel accepts is longer than PATH_MAX, so a fixed buffer
     // with room for the longest suffix holds every candidate that could be
@@ -164,15 +175,6 @@ charmap_stream charmap_file_open(const char* directory, const char* name, bool s
     if (written < 0 || written >= PATH_MAX)
         return charmap_stream(charmap_failure::absent);
     auto path_length = static_cast<std::size_t>(written);
-
-    // The first refusal of a search that goes on past it: should no later
-    // form give a stream, it is why the charmap could not be read.
-    charmap_stream refused(charmap_failure::absent);
-    auto keep_refusal = [&refused](charmap_stream& failed) {
-        if (failed.failure() == charmap_failure::short_of_resources
-            && refused.failure() != charmap_failure::short_of_resources)
-            refused = std::move(failed);
-    };
 
     // The plain form comes first even when the directory entry was the
     // compressed one. Anything but a regular file (a directory, a FIFO)
@@ -192,10 +194,12 @@ charmap_stream charmap_file_open(const char* directory, const char* name, bool s
         error_number = errno;
         failure = failure_for(error_number);
     }
-    charmap_stream plain_failed(failure, error_number);
-    if (stops_search(failure, shortage_is_final))
-        return plain_failed;
-    keep_refusal(plain_failed);
+    if (failure == charmap_failure::short_of_resources)
+        failure = plain_form_refusal(path, error_number);
+    // Only a plain form that is not there, or cannot be read in any case,
+    // leaves the charmap to its compressed forms.
+    if (failure != charmap_failure::absent)
+        return charmap_stream(failure, error_number);
 
     static const struct {
         const char* suffix;
@@ -204,9 +208,8 @@ charmap_stream charmap_file_open(const char* directory, const char* name, bool s
     for (const auto& form : compressed_forms) {
         std::memcpy(path + path_length, form.suffix, std::strlen(form.suffix) + 1);
         charmap_stream stream = spawn_decompressor(path, form.program);
-        if (stream || stops_search(stream.failure(), shortage_is_final))
+        if (stream || stream.failure() != charmap_failure::absent)
             return stream;
-        keep_refusal(stream);
     }
-    return refused;
+    return charmap_stream(charmap_failure::absent);
 }

@@ -99,16 +99,13 @@ private:
 // with the reason, when none of them can be read. Nothing is reported, and
 // nothing ends the program: the caller decides what each failure means.
 //
-// A form that cannot be had for want of processes or descriptors may only
-// be waiting for what the caller holds elsewhere, so the search stops there
-// with short_of_resources, and a later form is never read in its place.
-// A caller that holds nothing else and has waited in vain passes
-// shortage_is_final: the search then goes on to the next form, and when no
-// form gives a stream the result is still short_of_resources, with the
-// error number of the first refusal, so that the caller can say why the
-// charmap could not be read.
-charmap_stream charmap_file_open(const char* directory, const char* name,
-                                 bool shortage_is_final = true);
+// A form that cannot be had for want of processes or descriptors stops the
+// search with short_of_resources and the refused call's error number: a
+// later form is never read in its place, for it may hold another text
+// altogether, and the refusal may pass or be what the caller is to report.
+// A plain form that is not there, or is no regular file, is absent
+// whatever its open met, and the compressed forms are tried at once.
+charmap_stream charmap_file_open(const char* directory, const char* name);
 
 // Starts `program` with "-d" and "-c" on the file at path and returns the
 // stream of its output; an empty stream, with the reason, when the file is

@@ -114,10 +114,9 @@ public:
     // does the refusal count. Beside other windows, the window has then
     // stalled: what is missing may be held by another worker. Alone, it
     // waits and tries again, with growing pauses, for up to a second; a
-    // refusal that outlasts them leaves the other forms to be tried, and
-    // when none can be had the charmap is handed out empty, with the error
-    // number of the refusal, so that the listing can say why its header is
-    // missing.
+    // refusal that outlasts them hands the charmap out empty, with the
+    // error number of the refusal, so that the listing can say why its
+    // header is missing. No other form of it is read in its place.
     std::optional<opened_charmap> next();
 
     // Closes a charmap that next() handed out and ends its decompressor,

@@ -298,7 +298,7 @@ TEST(charmap_file, closing_ends_a_decompressor_that_stopped_writing_after_the_he
     EXPECT_EQ(child_processes(getpid()), std::vector<pid_t>{});
 }
 
-TEST(charmap_file, refused_descriptor_stops_the_search_unless_the_shortage_is_final_and_says_why)
+TEST(charmap_file, refused_descriptor_stops_the_search_and_says_why)
 {
     temp_dir dir;
     write_file(dir / "PLAIN", plain_text);
@@ -310,25 +310,18 @@ TEST(charmap_file, refused_descriptor_stops_the_search_unless_the_shortage_is_fi
         const char* what;
         const char* name;
         std::size_t free;  // descriptors left to open
-        bool final;
         charmap_failure failure;
         const char* text;  // what the stream reads, when there is one
     } cases[] = {
         // Without the plain form's descriptor, a compressed form must not
-        // be read in its place...
-        {"plain form refused", "PLAIN", 0, false, charmap_failure::short_of_resources, nullptr},
-        // ...unless nothing else is held and waiting was in vain: the other
-        // forms are then tried, and are refused alike.
-        {"plain form refused, nothing held", "PLAIN", 0, true, charmap_failure::short_of_resources,
-         nullptr},
-        {"plain form fits", "PLAIN", 1, false, charmap_failure::none, plain_text},
-        // The archive opens, its pipe cannot be made: bzip2 must not be
+        // be read in its place.
+        {"plain form refused", "PLAIN", 0, charmap_failure::short_of_resources, nullptr},
+        {"plain form fits", "PLAIN", 1, charmap_failure::none, plain_text},
+        // The archive is there, its pipe cannot be made: bzip2 must not be
         // tried in gzip's place.
-        {"pipe refused", "COMPRESSED", 1, false, charmap_failure::short_of_resources, nullptr},
-        {"pipe refused, nothing held", "COMPRESSED", 1, true, charmap_failure::short_of_resources,
-         nullptr},
+        {"pipe refused", "COMPRESSED", 1, charmap_failure::short_of_resources, nullptr},
         // The child opens the archive itself: the pipe is all it costs.
-        {"decompressor fits", "COMPRESSED", 2, false, charmap_failure::none, gzip_text},
+        {"decompressor fits", "COMPRESSED", 2, charmap_failure::none, gzip_text},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -336,7 +329,7 @@ TEST(charmap_file, refused_descriptor_stops_the_search_unless_the_shortage_is_fi
         charmap_stream stream;
         {
             scoped_descriptor_room room(c.free);
-            stream = charmap_file_open(dir.path().c_str(), c.name, c.final);
+            stream = charmap_file_open(dir.path().c_str(), c.name);
         }
         EXPECT_EQ(stream.failure(), c.failure);
         // A refusal carries its reason, for the listing to report.
