@@ -30,6 +30,18 @@ static charmap_failure failure_for(int error_number)
                                      : charmap_failure::absent;
 }
 
+// What a failed open of, or look at, one of a charmap's paths means. A
+// whole path too long for the system is not a form that is missing, but a
+// charmap that cannot be reached by its name. A shorter one is refused only
+// for a name longer than any directory entry's (a long name with a suffix
+// added): no such form can be there.
+static charmap_failure path_failure(const char* path, int error_number)
+{
+    if (error_number == ENAMETOOLONG && std::strlen(path) >= PATH_MAX)
+        return charmap_failure::unreachable;
+    return failure_for(error_number);
+}
+
 // An empty stream that says what the failed call's error number means.
 static charmap_stream refusal(int error_number)
 {
@@ -46,7 +58,7 @@ static unique_fd open_plain_form(const char* path, charmap_failure& failure, int
     regular_file file = open_regular_file(path);
     error_number = file.error_number;
     if (!file.fd)
-        failure = error_number != 0 ? failure_for(error_number) : charmap_failure::absent;
+        failure = error_number != 0 ? path_failure(path, error_number) : charmap_failure::absent;
     return std::move(file.fd);
 }
 
@@ -61,7 +73,7 @@ static charmap_failure plain_form_refusal(const char* path, int& error_number)
         if (is_shortage(errno))
             return charmap_failure::short_of_resources;
         error_number = errno;
-        return failure_for(error_number);
+        return path_failure(path, error_number);
     }
     if (S_ISREG(status.st_mode))
         return charmap_failure::short_of_resources;
@@ -98,8 +110,10 @@ charmap_stream spawn_decompressor(const char* path, const char* program)
     // archive is rejected before any pipe or child is made, and no
     // descriptor is spent on it here: the child opens the file itself.
     struct stat status;
-    if (stat(path, &status) != 0)
-        return refusal(errno);
+    if (stat(path, &status) != 0) {
+        int error_number = errno;
+        return charmap_stream(path_failure(path, error_number), error_number);
+    }
     if (!S_ISREG(status.st_mode))
         return charmap_stream(charmap_failure::absent);
     int pipe_ends[2];
@@ -167,13 +181,15 @@ charmap_stream charmap_file_open(const char* directory, const char* name)
 {
     // No path the kernel accepts is longer than PATH_MAX, so a fixed buffer
     // with room for the longest suffix holds every candidate that could be
-    // opened; a longer one could not be opened in any form.
+    // opened; a longer one could not be opened in any form. The charmap is
+    // there all the same (the directory listed it), so that is a loss to
+    // report, not a charmap that is missing.
     char path[PATH_MAX + 5];
     std::size_t directory_length = std::strlen(directory);
     bool needs_slash = directory_length == 0 || directory[directory_length - 1] != '/';
     int written = std::snprintf(path, PATH_MAX, "%s%s%s", directory, needs_slash ? "/" : "", name);
     if (written < 0 || written >= PATH_MAX)
-        return charmap_stream(charmap_failure::absent);
+        return charmap_stream(charmap_failure::unreachable, ENAMETOOLONG);
     auto path_length = static_cast<std::size_t>(written);
 
     // The plain form comes first even when the directory entry was the

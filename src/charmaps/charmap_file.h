@@ -14,6 +14,9 @@ enum class charmap_failure {
     none,                // it did give one
     absent,              // no form of it can be read
     short_of_resources,  // the system refused a process or a descriptor
+    // Its path is longer than any the system takes (PATH_MAX), and so is
+    // every later form's: it cannot be opened by its name at all.
+    unreachable,
     out_of_memory,
 };
 
@@ -62,9 +65,19 @@ public:
     explicit operator bool() const { return bool(stream_); }
     // Why there is no stream; none while there is one.
     charmap_failure failure() const { return failure_; }
-    // The error number of the call that was refused, for a charmap short of
-    // resources; 0 otherwise.
+    // The error number of the call that failed, for an empty one.
     int error_number() const { return error_number_; }
+    // Why the header of a charmap that is there could not be read, for the
+    // listing to report: the error number of a refusal that lasted, or of a
+    // path too long to be opened; 0 when there is a stream, or when no form
+    // of the charmap can be read (which is no loss to report).
+    int unread_error() const
+    {
+        return failure_ == charmap_failure::short_of_resources
+                       || failure_ == charmap_failure::unreachable
+                   ? error_number_
+                   : 0;
+    }
     // The decompressor's process id, or 0 for a plain file.
     pid_t decompressor_id() const { return decompressor_.id(); }
 
@@ -104,7 +117,9 @@ private:
 // later form is never read in its place, for it may hold another text
 // altogether, and the refusal may pass or be what the caller is to report.
 // A plain form that is not there, or is no regular file, is absent
-// whatever its open met, and the compressed forms are tried at once.
+// whatever its open met, and the compressed forms are tried at once. A
+// path too long to be opened stops the search as unreachable, with
+// ENAMETOOLONG: every later form's path is longer still.
 charmap_stream charmap_file_open(const char* directory, const char* name);
 
 // Starts `program` with "-d" and "-c" on the file at path and returns the

@@ -199,6 +199,35 @@ TEST(charmap_file, missing_gzip_on_path_falls_back_to_bz2_and_leaks_nothing)
     EXPECT_EQ(child_processes(getpid()), std::vector<pid_t>{});
 }
 
+TEST(charmap_file, path_too_long_for_the_system_is_unreachable_not_absent)
+{
+    // What the directory names but no path can reach is a loss the
+    // listing reports; a charmap with no form at all is not.
+    temp_dir dir;
+    const std::string too_long = dir.path() + "/" + std::string(5000, 'x');
+    const std::string long_name(300, 'n');  // longer than any name a directory holds
+    const struct {
+        const char* what;
+        std::string directory;
+        std::string name;
+        charmap_failure failure;
+        int unread_error;
+    } cases[] = {
+        {"directory too long", too_long, "CM", charmap_failure::unreachable, ENAMETOOLONG},
+        {"name too long", dir.path(), long_name, charmap_failure::absent, 0},
+        {"no form at all", dir.path(), "CM", charmap_failure::absent, 0},
+    };
+    std::vector<int> fds_before = open_descriptors();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        charmap_stream stream = charmap_file_open(c.directory.c_str(), c.name.c_str());
+        EXPECT_FALSE(stream);
+        EXPECT_EQ(stream.failure(), c.failure);
+        EXPECT_EQ(stream.unread_error(), c.unread_error);
+    }
+    EXPECT_EQ(open_descriptors(), fds_before);
+}
+
 TEST(charmap_file, damaged_gz_gives_what_gzip_wrote_and_its_failure)
 {
     temp_dir dir;
