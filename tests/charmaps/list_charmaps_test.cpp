@@ -215,10 +215,11 @@ struct deep_tree {
     {
         const std::size_t tail = fixture_charmap_dir("").size();
         while (root.size() + tail < dir_length) {
-            // Components of at most 200 bytes and their slashes, never
-            // leaving a single byte, which no component could fill.
+            // Components of at most 100 bytes (some file systems take no
+            // names much longer) and their slashes, never leaving a single
+            // byte, which no component could fill.
             std::size_t left = dir_length - tail - root.size();
-            std::size_t length = std::min<std::size_t>(200, left - 1);
+            std::size_t length = std::min<std::size_t>(100, left - 1);
             if (left - length - 1 == 1)
                 --length;
             root += "/" + std::string(length, 'd');
@@ -268,13 +269,13 @@ TEST(list_charmaps, charmap_whose_path_is_too_long_is_listed_and_its_lost_header
     ASSERT_EQ(tree.dir.size(), 4000u);
     write_file(tree.dir + "/SHORT", charmap_text({"<code_set_name> SHORT-CS"}));
     // Too long in every form.
-    const std::string long_name = "LONG-" + std::string(150, 'L');
+    const std::string long_name = "LONG-" + std::string(110, 'L');
     tree.write(long_name, charmap_text({"<code_set_name> LONG-CS"}));
     // Found through a link, which is looked at to see what it is.
-    const std::string link_name = "LINK-" + std::string(150, 'K');
+    const std::string link_name = "LINK-" + std::string(110, 'K');
     tree.link("SHORT", link_name);
     // Looked at the same way, a dangling link is still no charmap.
-    tree.link("nowhere", "DANGLING-" + std::string(150, 'D'));
+    tree.link("nowhere", "DANGLING-" + std::string(106, 'D'));
     // Its plain form's path would fit, with 4094 bytes, but it has none;
     // its compressed form's has 4097.
     const std::string edge_name = "EDGE-" + std::string(88, 'E');
