@@ -30,6 +30,18 @@ static charmap_failure failure_for(int error_number)
                                      : charmap_failure::absent;
 }
 
+// What a failed open of, or look at, one of a charmap's paths means. A
+// whole path too long for the system is not a form that is missing, but a
+// charmap that cannot be reached by its name. A shorter one is refused only
+// for a name longer than any directory entry's (a long name with a suffix
+// added): no such form can be there.
+static charmap_failure path_failure(const char* path, int error_number)
+{
+    if (error_number == ENAMETOOLONG && std::strlen(path) >= PATH_MAX)
+        return charmap_failure::unreachable;
+    return failure_for(error_number);
+}
+
 // An empty stream that says what the failed call's error number means.
 static charmap_stream refusal(int error_number)
 {
@@ -46,8 +58,27 @@ static unique_fd open_plain_form(const char* path, charmap_failure& failure, int
     regular_file file = open_regular_file(path);
     error_number = file.error_number;
     if (!file.fd)
-        failure = error_number != 0 ? failure_for(error_number) : charmap_failure::absent;
+        failure = error_number != 0 ? path_failure(path, error_number) : charmap_failure::absent;
     return std::move(file.fd);
+}
+
+// What a refusal of the plain form's descriptor means. Looking needs no
+// descriptor: a plain form that is not there, or that is no regular file,
+// is absent whatever the refusal, and waiting for it would change nothing;
+// only one that is there is refused.
+static charmap_failure plain_form_refusal(const char* path, int& error_number)
+{
+    struct stat status;
+    if (stat(path, &status) != 0) {
+        if (is_shortage(errno))
+            return charmap_failure::short_of_resources;
+        error_number = errno;
+        return path_failure(path, error_number);
+    }
+    if (S_ISREG(status.st_mode))
+        return charmap_failure::short_of_resources;
+    error_number = 0;
+    return charmap_failure::absent;
 }
 
 // The child's view of signals: SIGPIPE at its default action and unblocked,
@@ -79,8 +110,10 @@ charmap_stream spawn_decompressor(const char* path, const char* program)
     // archive is rejected before any pipe or child is made, and no
     // descriptor is spent on it here: the child opens the file itself.
     struct stat status;
-    if (stat(path, &status) != 0)
-        return refusal(errno);
+    if (stat(path, &status) != 0) {
+        int error_number = errno;
+        return charmap_stream(path_failure(path, error_number), error_number);
+    }
     if (!S_ISREG(status.st_mode))
         return charmap_stream(charmap_failure::absent);
     int pipe_ends[2];
@@ -144,35 +177,20 @@ charmap_stream spawn_decompressor(const char* path, const char* program)
     return charmap_stream(std::move(stream), std::move(decompressor));
 }
 
-// Whether the search stops at a form that failed this way, rather than
-// going on to the next form.
-static bool stops_search(charmap_failure failure, bool shortage_is_final)
-{
-    return failure == charmap_failure::out_of_memory
-           || (failure == charmap_failure::short_of_resources && !shortage_is_final);
-}
-
-charmap_stream charmap_file_open(const char* directory, const char* name, bool shortage_is_final)
+charmap_stream charmap_file_open(const char* directory, const char* name)
 {
     // No path the kernel accepts is longer than PATH_MAX, so a fixed buffer
     // with room for the longest suffix holds every candidate that could be
-    // opened; a longer one could not be opened in any form.
+    // opened; a longer one could not be opened in any form. The charmap is
+    // there all the same (the directory listed it), so that is a loss to
+    // report, not a charmap that is missing.
     char path[PATH_MAX + 5];
     std::size_t directory_length = std::strlen(directory);
     bool needs_slash = directory_length == 0 || directory[directory_length - 1] != '/';
     int written = std::snprintf(path, PATH_MAX, "%s%s%s", directory, needs_slash ? "/" : "", name);
     if (written < 0 || written >= PATH_MAX)
-        return charmap_stream(charmap_failure::absent);
+        return charmap_stream(charmap_failure::unreachable, ENAMETOOLONG);
     auto path_length = static_cast<std::size_t>(written);
-
-    // The first refusal of a search that goes on past it: should no later
-    // form give a stream, it is why the charmap could not be read.
-    charmap_stream refused(charmap_failure::absent);
-    auto keep_refusal = [&refused](charmap_stream& failed) {
-        if (failed.failure() == charmap_failure::short_of_resources
-            && refused.failure() != charmap_failure::short_of_resources)
-            refused = std::move(failed);
-    };
 
     // The plain form comes first even when the directory entry was the
     // compressed one. Anything but a regular file (a directory, a FIFO)
@@ -192,10 +210,12 @@ charmap_stream charmap_file_open(const char* directory, const char* name, bool s
         error_number = errno;
         failure = failure_for(error_number);
     }
-    charmap_stream plain_failed(failure, error_number);
-    if (stops_search(failure, shortage_is_final))
-        return plain_failed;
-    keep_refusal(plain_failed);
+    if (failure == charmap_failure::short_of_resources)
+        failure = plain_form_refusal(path, error_number);
+    // Only a plain form that is not there, or cannot be read in any case,
+    // leaves the charmap to its compressed forms.
+    if (failure != charmap_failure::absent)
+        return charmap_stream(failure, error_number);
 
     static const struct {
         const char* suffix;
@@ -204,9 +224,8 @@ charmap_stream charmap_file_open(const char* directory, const char* name, bool s
     for (const auto& form : compressed_forms) {
         std::memcpy(path + path_length, form.suffix, std::strlen(form.suffix) + 1);
         charmap_stream stream = spawn_decompressor(path, form.program);
-        if (stream || stops_search(stream.failure(), shortage_is_final))
+        if (stream || stream.failure() != charmap_failure::absent)
             return stream;
-        keep_refusal(stream);
     }
-    return refused;
+    return charmap_stream(charmap_failure::absent);
 }

@@ -14,6 +14,9 @@ enum class charmap_failure {
     none,                // it did give one
     absent,              // no form of it can be read
     short_of_resources,  // the system refused a process or a descriptor
+    // Its path is longer than any the system takes (PATH_MAX), and so is
+    // every later form's: it cannot be opened by its name at all.
+    unreachable,
     out_of_memory,
 };
 
@@ -62,9 +65,19 @@ public:
     explicit operator bool() const { return bool(stream_); }
     // Why there is no stream; none while there is one.
     charmap_failure failure() const { return failure_; }
-    // The error number of the call that was refused, for a charmap short of
-    // resources; 0 otherwise.
+    // The error number of the call that failed, for an empty one.
     int error_number() const { return error_number_; }
+    // Why the header of a charmap that is there could not be read, for the
+    // listing to report: the error number of a refusal that lasted, or of a
+    // path too long to be opened; 0 when there is a stream, or when no form
+    // of the charmap can be read (which is no loss to report).
+    int unread_error() const
+    {
+        return failure_ == charmap_failure::short_of_resources
+                       || failure_ == charmap_failure::unreachable
+                   ? error_number_
+                   : 0;
+    }
     // The decompressor's process id, or 0 for a plain file.
     pid_t decompressor_id() const { return decompressor_.id(); }
 
@@ -99,16 +112,15 @@ private:
 // with the reason, when none of them can be read. Nothing is reported, and
 // nothing ends the program: the caller decides what each failure means.
 //
-// A form that cannot be had for want of processes or descriptors may only
-// be waiting for what the caller holds elsewhere, so the search stops there
-// with short_of_resources, and a later form is never read in its place.
-// A caller that holds nothing else and has waited in vain passes
-// shortage_is_final: the search then goes on to the next form, and when no
-// form gives a stream the result is still short_of_resources, with the
-// error number of the first refusal, so that the caller can say why the
-// charmap could not be read.
-charmap_stream charmap_file_open(const char* directory, const char* name,
-                                 bool shortage_is_final = true);
+// A form that cannot be had for want of processes or descriptors stops the
+// search with short_of_resources and the refused call's error number: a
+// later form is never read in its place, for it may hold another text
+// altogether, and the refusal may pass or be what the caller is to report.
+// A plain form that is not there, or is no regular file, is absent
+// whatever its open met, and the compressed forms are tried at once. A
+// path too long to be opened stops the search as unreachable, with
+// ENAMETOOLONG: every later form's path is longer still.
+charmap_stream charmap_file_open(const char* directory, const char* name);
 
 // Starts `program` with "-d" and "-c" on the file at path and returns the
 // stream of its output; an empty stream, with the reason, when the file is

@@ -27,6 +27,25 @@ static bool conversion_out_of_memory(FILE* stream, int result)
 // a read that failed for want of memory is not the end of the header.
 static bool read_out_of_memory(FILE* stream) { return ferror(stream) && errno == ENOMEM; }
 
+// The size of the buffer that lines are read through. A longer line is read
+// in chunks, so a header line of any length costs no allocation.
+static constexpr std::size_t line_buffer_size = 8192;
+
+// Reads the next chunk of a line into line (line_buffer_size bytes) and
+// sets length to the bytes it holds. A line ends at its newline, not at a
+// NUL byte of its own, so the length is not taken from strlen: the buffer
+// is filled with a non-zero byte first, which makes the terminator that
+// fgets writes the last zero byte in it. False when fgets read nothing.
+static bool read_chunk(char* line, FILE* stream, std::size_t& length)
+{
+    std::memset(line, '\1', line_buffer_size);
+    if (fgets(line, static_cast<int>(line_buffer_size), stream) == nullptr)
+        return false;
+    length = static_cast<std::size_t>(
+        static_cast<const char*>(memrchr(line, '\0', line_buffer_size)) - line);
+    return true;
+}
+
 static void release_names(char** names, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i)
@@ -38,9 +57,7 @@ char** read_charmap_names(FILE* stream)
 {
     char** names = nullptr;
     std::size_t count = 0;
-    // Lines longer than the buffer are read in chunks, so a header line of
-    // any length costs no allocation.
-    char line[8192];
+    char line[line_buffer_size];
     while (!feof(stream)) {
         char* found = nullptr;
         int result = fscanf(stream, " <code_set_name> %ms", &found);
@@ -69,7 +86,8 @@ char** read_charmap_names(FILE* stream)
         // Whatever a format left of the line is read here, so each pass
         // starts at the beginning of a line. A read that fails before the
         // end of the file ends the scan too: retrying it could loop forever.
-        if (fgets(line, sizeof line, stream) == nullptr) {
+        std::size_t length = 0;
+        if (!read_chunk(line, stream, length)) {
             if (read_out_of_memory(stream)) {
                 release_names(names, count);
                 return nullptr;
@@ -78,10 +96,12 @@ char** read_charmap_names(FILE* stream)
         }
         // Only the header is read: the table after "CHARMAP" is the bulk of
         // the file, and a decompressor's pipe is closed as soon as it comes.
-        if (std::strstr(line, "CHARMAP") != nullptr)
+        // A NUL byte inside the line hides nothing after it.
+        static constexpr char table_start[] = "CHARMAP";
+        if (memmem(line, length, table_start, sizeof table_start - 1) != nullptr)
             break;
-        while (std::strchr(line, '\n') == nullptr) {
-            if (fgets(line, sizeof line, stream) == nullptr) {
+        while (std::memchr(line, '\n', length) == nullptr) {
+            if (!read_chunk(line, stream, length)) {
                 if (read_out_of_memory(stream)) {
                     release_names(names, count);
                     return nullptr;

@@ -94,8 +94,13 @@ const char* charmap_walk_next(charmap_walker& walker)
         // started yet, so the listing ends here.
         bool regular;
         if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+            // A full path too long for the system is looked at from the
+            // directory itself: the charmap is there, and is listed like any
+            // other, even if its header cannot be reached by its name.
             struct stat status;
-            const bool looked = stat(path, &status) == 0;
+            bool looked = stat(path, &status) == 0;
+            if (!looked && errno == ENAMETOOLONG)
+                looked = fstatat(dirfd(walker.stream.get()), entry->d_name, &status, 0) == 0;
             if (!looked && errno == ENOMEM)
                 exit_memory_exhausted();
             regular = looked && S_ISREG(status.st_mode);

@@ -39,7 +39,7 @@ std::optional<opened_charmap> charmap_window::next()
                 break;
         }
         charmap_job& job = queue_.job(pending_);
-        charmap_stream stream = charmap_file_open(directory_, job.name.get(), false);
+        charmap_stream stream = charmap_file_open(directory_, job.name.get());
         if (!stream && stream.failure() == charmap_failure::short_of_resources) {
             if (!closing_.empty()) {
                 // Children being torn down, and unreaped ones, still count
@@ -63,9 +63,8 @@ std::optional<opened_charmap> charmap_window::next()
             // process may end a child or close a descriptor any moment.
             if (waiting_.pause())
                 continue;
-            // It lasted. Another form may still be had; if none can, the
-            // charmap goes out empty, with the refusal's error number.
-            stream = charmap_file_open(directory_, job.name.get(), true);
+            // It lasted: the charmap goes out empty, with the refusal's
+            // error number, and no other form is read in its place.
         }
         if (!stream && stream.failure() == charmap_failure::out_of_memory) {
             end_ = window_end::out_of_memory;

@@ -26,8 +26,9 @@ struct charmap_job {
     heap_chars first_name;  // the first name the header declares, if any
     bool done = false;      // read, or found unreadable in every form
     // The error number of a refusal of processes or descriptors that lasted
-    // through every wait, so that the header could not be read; 0 when it
-    // was read, or when the charmap simply cannot be read in any form.
+    // through every wait, or of a path too long to be opened, so that the
+    // header could not be read; 0 when it was read, or when the charmap
+    // simply cannot be read in any form.
     int unread_error = 0;
 };
 
@@ -114,10 +115,9 @@ public:
     // does the refusal count. Beside other windows, the window has then
     // stalled: what is missing may be held by another worker. Alone, it
     // waits and tries again, with growing pauses, for up to a second; a
-    // refusal that outlasts them leaves the other forms to be tried, and
-    // when none can be had the charmap is handed out empty, with the error
-    // number of the refusal, so that the listing can say why its header is
-    // missing.
+    // refusal that outlasts them hands the charmap out empty, with the
+    // error number of the refusal, so that the listing can say why its
+    // header is missing. No other form of it is read in its place.
     std::optional<opened_charmap> next();
 
     // Closes a charmap that next() handed out and ends its decompressor,
@@ -180,12 +180,10 @@ window_end read_charmaps(charmap_window& window, recorder_type& recorder)
         window.close(*charmap);
         if (names == nullptr)
             return window_end::out_of_memory;
-        int unread_error = charmap->stream.failure() == charmap_failure::short_of_resources
-                               ? charmap->stream.error_number()
-                               : 0;
         // Only the first header name is listed: the code set when it comes
         // before any alias.
-        window_end kept = recorder.record(charmap->index, *charmap->job, names[0], unread_error);
+        window_end kept = recorder.record(charmap->index, *charmap->job, names[0],
+                                          charmap->stream.unread_error());
         release_charmap_names(names);
         if (kept != window_end::finished)
             return kept;

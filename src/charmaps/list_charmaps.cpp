@@ -13,7 +13,6 @@
 #include "support/alloc.h"
 #include "support/messages.h"
 #include "support/name_set.h"
-#include "support/shortage_wait.h"
 #include "support/standard_streams.h"
 
 // How many charmaps a window opens ahead of the one being read. Starting a
@@ -61,14 +60,18 @@ static window_end read_charmaps_alone(const char* directory, std::span<charmap_j
     return read_charmaps(window, recorder);
 }
 
+// What leaves the header of a charmap that is there unread: a refusal of
+// processes or descriptors that lasted, or a path too long to be opened;
+// in the order their losses are reported.
+static constexpr int unread_reasons[] = {EAGAIN, EMFILE, ENFILE, ENAMETOOLONG};
+
 // Says why some headers could not be read, once for each reason, with how
 // many charmaps it cost; true when there was anything to say.
 static bool report_unread_headers(const std::vector<charmap_job>& jobs)
 {
-    // Only refusals of processes and descriptors leave a header unread.
     flush_standard_output();
     bool reported = false;
-    for (int reason : shortage_reasons) {
+    for (int reason : unread_reasons) {
         std::size_t count = 0;
         for (const charmap_job& job : jobs)
             count += job.unread_error == reason ? 1 : 0;

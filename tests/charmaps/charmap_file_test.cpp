@@ -199,6 +199,35 @@ TEST(charmap_file, missing_gzip_on_path_falls_back_to_bz2_and_leaks_nothing)
     EXPECT_EQ(child_processes(getpid()), std::vector<pid_t>{});
 }
 
+TEST(charmap_file, path_too_long_for_the_system_is_unreachable_not_absent)
+{
+    // What the directory names but no path can reach is a loss the
+    // listing reports; a charmap with no form at all is not.
+    temp_dir dir;
+    const std::string too_long = dir.path() + "/" + std::string(5000, 'x');
+    const std::string long_name(300, 'n');  // longer than any name a directory holds
+    const struct {
+        const char* what;
+        std::string directory;
+        std::string name;
+        charmap_failure failure;
+        int unread_error;
+    } cases[] = {
+        {"directory too long", too_long, "CM", charmap_failure::unreachable, ENAMETOOLONG},
+        {"name too long", dir.path(), long_name, charmap_failure::absent, 0},
+        {"no form at all", dir.path(), "CM", charmap_failure::absent, 0},
+    };
+    std::vector<int> fds_before = open_descriptors();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        charmap_stream stream = charmap_file_open(c.directory.c_str(), c.name.c_str());
+        EXPECT_FALSE(stream);
+        EXPECT_EQ(stream.failure(), c.failure);
+        EXPECT_EQ(stream.unread_error(), c.unread_error);
+    }
+    EXPECT_EQ(open_descriptors(), fds_before);
+}
+
 TEST(charmap_file, damaged_gz_gives_what_gzip_wrote_and_its_failure)
 {
     temp_dir dir;
@@ -298,7 +327,7 @@ TEST(charmap_file, closing_ends_a_decompressor_that_stopped_writing_after_the_he
     EXPECT_EQ(child_processes(getpid()), std::vector<pid_t>{});
 }
 
-TEST(charmap_file, refused_descriptor_stops_the_search_unless_the_shortage_is_final_and_says_why)
+TEST(charmap_file, refused_descriptor_stops_the_search_and_says_why)
 {
     temp_dir dir;
     write_file(dir / "PLAIN", plain_text);
@@ -310,25 +339,18 @@ TEST(charmap_file, refused_descriptor_stops_the_search_unless_the_shortage_is_fi
         const char* what;
         const char* name;
         std::size_t free;  // descriptors left to open
-        bool final;
         charmap_failure failure;
         const char* text;  // what the stream reads, when there is one
     } cases[] = {
         // Without the plain form's descriptor, a compressed form must not
-        // be read in its place...
-        {"plain form refused", "PLAIN", 0, false, charmap_failure::short_of_resources, nullptr},
-        // ...unless nothing else is held and waiting was in vain: the other
-        // forms are then tried, and are refused alike.
-        {"plain form refused, nothing held", "PLAIN", 0, true, charmap_failure::short_of_resources,
-         nullptr},
-        {"plain form fits", "PLAIN", 1, false, charmap_failure::none, plain_text},
-        // The archive opens, its pipe cannot be made: bzip2 must not be
+        // be read in its place.
+        {"plain form refused", "PLAIN", 0, charmap_failure::short_of_resources, nullptr},
+        {"plain form fits", "PLAIN", 1, charmap_failure::none, plain_text},
+        // The archive is there, its pipe cannot be made: bzip2 must not be
         // tried in gzip's place.
-        {"pipe refused", "COMPRESSED", 1, false, charmap_failure::short_of_resources, nullptr},
-        {"pipe refused, nothing held", "COMPRESSED", 1, true, charmap_failure::short_of_resources,
-         nullptr},
+        {"pipe refused", "COMPRESSED", 1, charmap_failure::short_of_resources, nullptr},
         // The child opens the archive itself: the pipe is all it costs.
-        {"decompressor fits", "COMPRESSED", 2, false, charmap_failure::none, gzip_text},
+        {"decompressor fits", "COMPRESSED", 2, charmap_failure::none, gzip_text},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -336,7 +358,7 @@ TEST(charmap_file, refused_descriptor_stops_the_search_unless_the_shortage_is_fi
         charmap_stream stream;
         {
             scoped_descriptor_room room(c.free);
-            stream = charmap_file_open(dir.path().c_str(), c.name, c.final);
+            stream = charmap_file_open(dir.path().c_str(), c.name);
         }
         EXPECT_EQ(stream.failure(), c.failure);
         // A refusal carries its reason, for the listing to report.

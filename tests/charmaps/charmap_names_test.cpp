@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "charmaps/charmap_names.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
@@ -11,6 +14,8 @@
 #include "support/temp_dir.h"
 
 namespace {
+
+using namespace std::string_literals;
 
 std::vector<std::string> names_of(char** names)
 {
@@ -97,6 +102,20 @@ TEST(charmap_names, header_names_in_file_order_up_to_charmap_line)
         {"a name line exactly filling the buffer",
          long_line(8191) + "<code_set_name> EXACT\nCHARMAP\n",
          {"EXACT"}},
+        // A line ends at its newline, NUL bytes included: the line after
+        // one is a line of its own, not the rest of the one before.
+        {"a NUL byte inside a comment line",
+         "% comment\0 with nul\n<code_set_name> LOSTNAME\nCHARMAP\n"s,
+         {"LOSTNAME"}},
+        {"a line of NUL bytes alone",
+         "\0\0\0\n<code_set_name> AFTER_ZEROS\nCHARMAP\n"s,
+         {"AFTER_ZEROS"}},
+        {"a NUL byte in the rest of a long line",
+         long_line(9000).replace(8500, 1, 1, '\0') + "<code_set_name> AFTER_NUL\nCHARMAP\n",
+         {"AFTER_NUL"}},
+        {"CHARMAP after a NUL byte ends the header",
+         "% table\0 CHARMAP\n<code_set_name> HIDDEN_BY_NUL\n"s,
+         {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(scan_text(c.text), c.names) << c.what;
@@ -123,6 +142,72 @@ TEST(charmap_names, read_error_ends_the_scan)
     alarm(0);
     std::fclose(stream);
     EXPECT_EQ(names, no_charmap_names);
+}
+
+// A stream of text whose read fails with error_number once `good` bytes of
+// it have been read: that read alone, or every read from there on.
+struct failing_text {
+    std::string text;
+    std::size_t good;
+    int error_number;
+    bool lasting;
+    std::size_t at = 0;
+    bool failed = false;
+};
+
+ssize_t read_failing_text(void* cookie, char* buffer, std::size_t size)
+{
+    auto& source = *static_cast<failing_text*>(cookie);
+    if (source.at == source.good && (source.lasting || !source.failed)) {
+        source.failed = true;
+        errno = source.error_number;
+        return -1;
+    }
+    std::size_t end = source.at < source.good ? source.good : source.text.size();
+    std::size_t count = std::min(size, end - source.at);
+    std::memcpy(buffer, source.text.data() + source.at, count);
+    source.at += count;
+    return static_cast<ssize_t>(count);
+}
+
+TEST(charmap_names, failed_read_inside_a_line_ends_the_scan_or_says_memory_ran_out)
+{
+    // A name before a line longer than the buffer, whose first chunk and
+    // whose rest are read by separate calls, and a name after it. A read
+    // that failed for want of memory is not the end of anything, even when
+    // the next read would succeed: the names after it would be lost.
+    const std::string before = "<code_set_name> BEFORE\n";
+    const std::string text = before + long_line(9000) + "% alias AFTER\nCHARMAP\n";
+    const struct {
+        const char* what;
+        std::size_t good;  // bytes read before the failure
+        int error_number;
+        bool lasting;
+        bool out_of_memory;  // else the names before the failure
+    } cases[] = {
+        {"want of memory in the first chunk", before.size() + 4000, ENOMEM, false, true},
+        {"want of memory in the rest of the line", before.size() + 8500, ENOMEM, false, true},
+        {"another failure in the rest of the line", before.size() + 8500, EIO, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        failing_text source{text, c.good, c.error_number, c.lasting};
+        FILE* stream = fopencookie(&source, "r", {read_failing_text, nullptr, nullptr, nullptr});
+        ASSERT_NE(stream, nullptr);
+        char** names = read_charmap_names(stream);
+        std::fclose(stream);
+        EXPECT_TRUE(source.failed) << "the scan never reached the failure";
+        const bool ran_out = names == nullptr;
+        std::vector<std::string> found;
+        if (!ran_out) {
+            found = names_of(names);
+            release_charmap_names(names);
+        }
+        EXPECT_EQ(ran_out, c.out_of_memory) << ::testing::PrintToString(found);
+        if (!c.out_of_memory) {
+            EXPECT_EQ(found, std::vector<std::string>{"BEFORE"});
+        }
+    }
 }
 
 TEST(charmap_names, scan_by_name_reads_plain_and_compressed_charmaps)

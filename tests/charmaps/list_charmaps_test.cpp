@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <poll.h>
 #include <set>
 #include <spawn.h>
+#include <stdexcept>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -95,6 +97,24 @@ TEST(list_charmaps, lists_file_names_and_first_header_names_once_in_byte_order)
     EXPECT_EQ(result.err, "") << result;
 }
 
+TEST(list_charmaps, header_name_after_a_line_with_a_nul_byte_is_listed)
+{
+    temp_dir root;
+    std::string dir = fixture_charmap_dir(root.path());
+    make_dirs(dir);
+    const std::string comment("% comment\0 with nul", 19);
+    write_file(dir + "/N", comment + "\n<code_set_name> LOSTNAME\nCHARMAP\n");
+    write_compressed(dir + "/PACKED", charmap_text({comment, "<code_set_name> PACKED-CS"}), "gzip");
+    for (const char* workers : {"0", "2"}) {
+        run_result result =
+            list_fixture(root.path(), {std::string("LOCALE_TEST_CHARMAP_WORKERS=") + workers});
+        EXPECT_EQ(result.status, 0) << "workers " << workers << result;
+        EXPECT_EQ(result.out, "LOSTNAME\nN\nPACKED\nPACKED-CS\n")
+            << "workers " << workers << result;
+        EXPECT_EQ(result.err, "") << "workers " << workers << result;
+    }
+}
+
 TEST(list_charmaps, charmaps_reached_through_links_have_their_header_names_listed)
 {
     // The files lie outside the directory, so that their header names can
@@ -177,6 +197,101 @@ TEST(list_charmaps, unreadable_directory_is_an_error_with_nothing_listed)
                                   + fixture_charmap_dir(c.root.path())
                                   + "': " + std::strerror(c.error_number) + "\n")
             << result;
+    }
+}
+
+// A charmap directory whose own path is so long that the full paths of
+// some of its entries exceed what the system takes. Those entries are made
+// and removed through a descriptor of the directory, since no path reaches
+// them.
+struct deep_tree {
+    temp_dir base;
+    std::string root = base.path();
+    std::string dir;
+    int dir_fd = -1;
+    std::vector<std::string> entries;
+
+    explicit deep_tree(std::size_t dir_length)
+    {
+        const std::size_t tail = fixture_charmap_dir("").size();
+        while (root.size() + tail < dir_length) {
+            // Components of at most 100 bytes (some file systems take no
+            // names much longer) and their slashes, never leaving a single
+            // byte, which no component could fill.
+            std::size_t left = dir_length - tail - root.size();
+            std::size_t length = std::min<std::size_t>(100, left - 1);
+            if (left - length - 1 == 1)
+                --length;
+            root += "/" + std::string(length, 'd');
+        }
+        dir = fixture_charmap_dir(root);
+        make_dirs(dir);
+        dir_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir_fd < 0)
+            throw std::runtime_error("cannot open " + dir);
+    }
+    deep_tree(const deep_tree&) = delete;
+    deep_tree& operator=(const deep_tree&) = delete;
+    ~deep_tree()
+    {
+        for (const std::string& entry : entries)
+            unlinkat(dir_fd, entry.c_str(), 0);
+        close(dir_fd);
+    }
+
+    void write(const std::string& name, const std::string& contents)
+    {
+        int fd = openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            throw std::runtime_error("cannot make " + name);
+        entries.push_back(name);
+        bool written =
+            ::write(fd, contents.data(), contents.size()) == static_cast<ssize_t>(contents.size());
+        close(fd);
+        if (!written)
+            throw std::runtime_error("cannot write " + name);
+    }
+
+    void link(const std::string& target, const std::string& name)
+    {
+        if (symlinkat(target.c_str(), dir_fd, name.c_str()) != 0)
+            throw std::runtime_error("cannot link " + name);
+        entries.push_back(name);
+    }
+};
+
+TEST(list_charmaps, charmap_whose_path_is_too_long_is_listed_and_its_lost_header_reported)
+{
+    // The directory's path leaves room for short names only: 4000 bytes,
+    // where the system takes paths of up to PATH_MAX - 1 = 4095.
+    static_assert(PATH_MAX == 4096);
+    deep_tree tree(4000);
+    ASSERT_EQ(tree.dir.size(), 4000u);
+    write_file(tree.dir + "/SHORT", charmap_text({"<code_set_name> SHORT-CS"}));
+    // Too long in every form.
+    const std::string long_name = "LONG-" + std::string(110, 'L');
+    tree.write(long_name, charmap_text({"<code_set_name> LONG-CS"}));
+    // Found through a link, which is looked at to see what it is.
+    const std::string link_name = "LINK-" + std::string(110, 'K');
+    tree.link("SHORT", link_name);
+    // Looked at the same way, a dangling link is still no charmap.
+    tree.link("nowhere", "DANGLING-" + std::string(106, 'D'));
+    // Its plain form's path would fit, with 4094 bytes, but it has none;
+    // its compressed form's has 4097.
+    const std::string edge_name = "EDGE-" + std::string(88, 'E');
+    ASSERT_EQ(tree.dir.size() + 1 + edge_name.size(), 4094u);
+    write_compressed(tree.base / "EDGE", charmap_text({"<code_set_name> EDGE-CS"}), "gzip");
+    tree.write(edge_name + ".gz", read_file(tree.base / "EDGE.gz"));
+
+    const std::string expected =
+        lines(std::set<std::string>{edge_name, link_name, long_name, "SHORT", "SHORT-CS"});
+    for (const char* workers : {"0", "2"}) {
+        SCOPED_TRACE(std::string("workers ") + workers);
+        run_result result =
+            list_fixture(tree.root, {std::string("LOCALE_TEST_CHARMAP_WORKERS=") + workers});
+        EXPECT_EQ(result.status, 1) << result;
+        EXPECT_EQ(result.out, expected) << result;
+        EXPECT_EQ(result.err, unread_headers_message(fixture_binary(), 3, ENAMETOOLONG)) << result;
     }
 }
 

@@ -24,7 +24,10 @@
    each first truncates the stream's file to that many bytes and then
    reads, as a file that shrinks under its reader would. pread can be
    chosen the same way: it fails, or with FAIL_SHRINK_TO first truncates
-   its file.
+   its file. With FAIL_PATH_WHOLE set, FAIL_PATH must be the whole path
+   rather than a part of it, so that a file can be aimed at without the
+   longer names that begin with its own (a charmap without its compressed
+   twin).
 
    The set-up calls posix_spawn_file_actions_init and posix_spawnattr_init
    can be chosen too, and shared_mmap, the mappings of shared anonymous
@@ -86,6 +89,7 @@ static char marker[4096];
 static long* calls_made;
 static char fail_path[4096];
 static long shrink_to = -1;
+static int whole_path;
 static long fail_every;
 static char tally[4096];
 static char also_call[32];
@@ -107,6 +111,8 @@ __attribute__((constructor)) static void read_settings(void)
         strcpy(fail_path, aim);
     if (shrink != NULL)
         shrink_to = strtol(shrink, NULL, 10);
+    const char* whole = getenv("FAIL_PATH_WHOLE");
+    whole_path = whole != NULL && *whole != '\0';
     if (name != NULL && strlen(name) < sizeof call)
         strcpy(call, name);
     if (at != NULL)
@@ -151,6 +157,7 @@ __attribute__((constructor)) static void read_settings(void)
     unsetenv("FAIL_MARKER");
     unsetenv("FAIL_PATH");
     unsetenv("FAIL_SHRINK_TO");
+    unsetenv("FAIL_PATH_WHOLE");
     unsetenv("FAIL_EVERY");
     unsetenv("FAIL_TALLY");
     unsetenv("FAIL_ALSO_CALL");
@@ -249,7 +256,11 @@ static int should_fail(const char* name) { return should_fail_for(name, fail_pat
 
 static int path_selected(const char* path)
 {
-    return fail_path[0] == '\0' || (path != NULL && strstr(path, fail_path) != NULL);
+    if (fail_path[0] == '\0')
+        return 1;
+    if (path == NULL)
+        return 0;
+    return whole_path ? strcmp(path, fail_path) == 0 : strstr(path, fail_path) != NULL;
 }
 
 /* The descriptors that open gave for the file FAIL_PATH aims at, until

@@ -21,6 +21,7 @@
 
 #include "charmaps_limits/limits_fixture.h"
 #include "support/error_names.h"
+#include "support/noted_pauses.h"
 #include "support/shortage_wait.h"
 
 namespace {
@@ -157,9 +158,11 @@ TEST(failing_calls, compressed_charmap_whose_plain_form_is_refused_is_read_compr
     std::string dir = fixture_charmap_dir(root.path());
     make_dirs(dir);
     write_compressed(dir + "/CM", charmap_text({"<code_set_name> CS"}), "gzip");
-    // Its first open is of the plain form, which does not exist. Refused
-    // twice, the retry meets the truth; refused at every attempt, the
-    // last one included, the compressed form is still tried after it.
+    // Its first open is of the plain form, which does not exist: refused,
+    // it is found absent all the same, and the compressed form is tried,
+    // whose open the child's spawn makes and the shim refuses as well
+    // until its count runs out. Each attempt spends two of the refusals,
+    // so the charmap is read in the end.
     const long every_attempt = 1 + shortage_wait::pauses_per_item() + 1;
     for (long count : {2L, every_attempt}) {
         SCOPED_TRACE("plain open refused " + std::to_string(count) + " times");
@@ -168,6 +171,64 @@ TEST(failing_calls, compressed_charmap_whose_plain_form_is_refused_is_read_compr
         EXPECT_EQ(result.status, 0) << result;
         EXPECT_EQ(result.out, "CM\nCS\n") << result;
         EXPECT_EQ(result.err, "") << result;
+    }
+}
+
+TEST(failing_calls, plain_form_refused_for_good_is_reported_not_replaced_by_its_compressed_twin)
+{
+    adopt_orphans();
+    // Every open of the plain form alone is refused. A refusal says
+    // nothing of what the plain form holds: its compressed twin may be
+    // another text altogether, and must not be listed in its place. A
+    // plain form that is not there is another matter: no wait changes
+    // that, and the twin is read at once.
+    temp_dir root;
+    std::string dir = fixture_charmap_dir(root.path());
+    make_dirs(dir);
+    const std::string plain = dir + "/mixed";
+    write_compressed(plain, charmap_text({"<code_set_name> MIXED-GZ"}), "gzip");
+    write_file(dir + "/OTHER", charmap_text({"<code_set_name> OTHER-CS"}));
+    const struct {
+        const char* what;
+        bool plain_present;
+        const char* out;
+        std::size_t unread;  // charmaps whose headers are reported unread
+    } cases[] = {
+        // mixed is a name twice, once for each of its files.
+        {"plain form present", true, "OTHER\nOTHER-CS\nmixed\n", 2},
+        {"plain form absent", false, "MIXED-GZ\nOTHER\nOTHER-CS\nmixed\n", 0},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(plain);
+        if (c.plain_present)
+            write_file(plain, charmap_text({"<code_set_name> MIXED-PLAIN"}));
+        for (int error_number : shortage_reasons) {
+            for (const char* workers : {"0", "2"}) {
+                SCOPED_TRACE(std::string(c.what) + ", refused with " + error_name(error_number)
+                             + ", workers " + workers);
+                const std::string tally = root / "refused";
+                const std::string pauses = root / "pauses";
+                std::filesystem::remove(tally);
+                std::filesystem::remove(pauses);
+                run_result result = run_shimmed(
+                    root.path(), workers,
+                    {"FAIL_CALL=open", "FAIL_PATH=" + plain, "FAIL_PATH_WHOLE=1", "FAIL_AT=1",
+                     "FAIL_COUNT=1000000", "FAIL_ERRNO=" + std::to_string(error_number),
+                     "FAIL_TALLY=" + tally, "FAIL_PAUSES=" + pauses});
+                ASSERT_TRUE(std::filesystem::exists(tally)) << "the plain form was never refused";
+                EXPECT_EQ(result.status, c.unread > 0 ? 1 : 0) << result;
+                EXPECT_EQ(result.out, c.out) << result;
+                EXPECT_EQ(result.err, c.unread > 0 ? unread_headers_message(fixture_binary(),
+                                                                            c.unread, error_number)
+                                                   : "")
+                    << result;
+                if (!c.plain_present) {
+                    EXPECT_EQ(noted_pauses(pauses), std::vector<long long>{})
+                        << "an absent plain form was waited for";
+                }
+                EXPECT_EQ(orphans_left(), 0) << "processes left behind";
+            }
+        }
     }
 }
 
@@ -229,6 +290,30 @@ INSTANTIATE_TEST_SUITE_P(charmap_limits, memory_failure, ::testing::ValuesIn(mem
                          [](const ::testing::TestParamInfo<memory_case>& info) {
                              return std::string(info.param.what);
                          });
+
+TEST(failing_calls, want_of_memory_in_the_rest_of_a_long_header_line_ends_the_listing)
+{
+    adopt_orphans();
+    // The first line is longer than the scan's buffer: its first chunk is
+    // read, and the read of its rest fails once, for want of memory. Taken
+    // for the end of the line, it would let the scan go on to list AFTER.
+    temp_dir root;
+    std::string dir = fixture_charmap_dir(root.path());
+    make_dirs(dir);
+    write_file(dir + "/LONG", "%" + std::string(9000, 'x') + "\n<code_set_name> AFTER\nCHARMAP\n");
+    write_file(dir + "/OTHER", charmap_text({"<code_set_name> OTHER-CS"}));
+    temp_dir scratch;
+    const std::string marker = scratch / "reached";
+    run_result result =
+        run_shimmed(root.path(), "0",
+                    {"FAIL_CALL=fgets", "FAIL_PATH=/LONG", "FAIL_AT=2",
+                     "FAIL_ERRNO=" + std::to_string(ENOMEM), "FAIL_MARKER=" + marker});
+    ASSERT_TRUE(std::filesystem::exists(marker)) << "the rest of the line was never read";
+    EXPECT_EQ(result.status, 1) << result;
+    EXPECT_EQ(result.out, "") << result;
+    EXPECT_EQ(result.err, memory_exhausted()) << result;
+    EXPECT_EQ(orphans_left(), 0) << "processes left behind";
+}
 
 // The pids that a gzip of the test's own noted in `file`, one a line.
 std::vector<pid_t> noted_pids(const std::string& file)

@@ -16,6 +16,9 @@
 #include <unistd.h>
 
 #include "charmaps_limits/limits_fixture.h"
+#include "support/error_names.h"
+#include "support/noted_pauses.h"
+#include "support/shortage_wait.h"
 
 namespace {
 
@@ -156,6 +159,46 @@ TEST(refused_charmap_directory, refusal_that_passes_is_waited_out_and_one_that_l
                 EXPECT_EQ(result.out, tree.listing()) << result;
                 EXPECT_EQ(result.err, "") << result;
             }
+        }
+    }
+}
+
+TEST(refused_charmap_directory, directory_that_is_not_there_is_reported_absent_at_once)
+{
+    // Every open of the directory is refused, but the directory is not
+    // there at all: no wait changes that, and the refusal is not why it
+    // cannot be read.
+    temp_dir missing;
+    temp_dir under_a_file;
+    write_file(under_a_file / "usr", "a file where a directory should be\n");
+    const struct {
+        const char* what;
+        const temp_dir& root;
+        int absence;
+    } roots[] = {{"missing", missing, ENOENT}, {"under a file", under_a_file, ENOTDIR}};
+    temp_dir scratch;
+    const std::string marker = scratch / "reached";
+    const std::string pauses = scratch / "pauses";
+    for (const auto& root : roots) {
+        for (int error_number : shortage_reasons) {
+            SCOPED_TRACE(std::string(root.what) + ", refused with " + error_name(error_number));
+            std::filesystem::remove(marker);
+            std::filesystem::remove(pauses);
+            const std::string dir = fixture_charmap_dir(root.root.path());
+            run_result result =
+                run_shimmed(root.root.path(), "0",
+                            {"FAIL_CALL=opendir", "FAIL_PATH=" + dir, "FAIL_AT=1",
+                             "FAIL_COUNT=1000000", "FAIL_ERRNO=" + std::to_string(error_number),
+                             "FAIL_MARKER=" + marker, "FAIL_PAUSES=" + pauses});
+            ASSERT_TRUE(std::filesystem::exists(marker)) << "the directory was never opened";
+            EXPECT_EQ(result.status, 1) << result;
+            EXPECT_EQ(result.out, "") << result;
+            EXPECT_EQ(result.err, std::string(fixture_binary())
+                                      + ": [error] cannot read character map directory `" + dir
+                                      + "': " + std::strerror(root.absence) + "\n")
+                << result;
+            EXPECT_EQ(noted_pauses(pauses), std::vector<long long>{})
+                << "an absence was waited for";
         }
     }
 }

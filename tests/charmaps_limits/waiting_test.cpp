@@ -116,11 +116,11 @@ TEST(waiting, one_charmap_refused_for_good_spends_its_own_share_and_is_reported_
     EXPECT_EQ(result.status, 1) << result;
     EXPECT_EQ(result.out, "PACKED\nPACKED-CS\nPLAIN\nPLAIN-CS\nREFUSED\n") << result;
     EXPECT_EQ(result.err, unread_message(1, ENFILE)) << result;
-    // The first try, one more after each pause of its own share, and the
-    // last one, after which the other forms are tried: the rest of the
-    // listing's budget is left for other charmaps.
+    // The first try and one more after each pause of its own share: the
+    // rest of the listing's budget is left for other charmaps, and no other
+    // form is tried in its place.
     std::error_code ignored;
-    EXPECT_EQ(std::filesystem::file_size(tally, ignored), 1 + shortage_wait::pauses_per_item() + 1);
+    EXPECT_EQ(std::filesystem::file_size(tally, ignored), 1 + shortage_wait::pauses_per_item());
 }
 
 // One call refused for good, and what the listing says of it.

@@ -2,6 +2,7 @@
 #include "support/charmap_tree.h"
 
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
@@ -55,6 +56,13 @@ void write_compressed(const std::string& path, const std::string& text, const st
 std::string fixture_charmap_dir(const std::string& root)
 {
     return root + TEST_BUILD_CONFIG_CHARMAP_DIR;
+}
+
+std::string unread_headers_message(const std::string& program, std::size_t count, int error_number)
+{
+    std::string what = count == 1 ? "the header of 1 character map"
+                                  : "the headers of " + std::to_string(count) + " character maps";
+    return program + ": cannot read " + what + ": " + std::strerror(error_number) + "\n";
 }
 
 std::vector<std::string> output_lines(const std::string& out)

@@ -23,6 +23,10 @@ void write_compressed(const std::string& path, const std::string& text, const st
 // The charmap directory of the fixture binary rooted at root.
 std::string fixture_charmap_dir(const std::string& root);
 
+// What the listing run as `program` says of `count` charmaps whose headers
+// could not be read for the reason `error_number`, its newline included.
+std::string unread_headers_message(const std::string& program, std::size_t count, int error_number);
+
 // The lines of a program's output, without their newlines.
 std::vector<std::string> output_lines(const std::string& out);
 
