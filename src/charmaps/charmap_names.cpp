@@ -31,20 +31,36 @@ static bool read_out_of_memory(FILE* stream) { return ferror(stream) && errno ==
 // in chunks, so a header line of any length costs no allocation.
 static constexpr std::size_t line_buffer_size = 8192;
 
-// Reads the next chunk of a line into line (line_buffer_size bytes) and
-// sets length to the bytes it holds. A line ends at its newline, not at a
-// NUL byte of its own, so the length is not taken from strlen: the buffer
-// is filled with a non-zero byte first, which makes the terminator that
-// fgets writes the last zero byte in it. False when fgets read nothing.
-static bool read_chunk(char* line, FILE* stream, std::size_t& length)
-{
-    std::memset(line, '\1', line_buffer_size);
-    if (fgets(line, static_cast<int>(line_buffer_size), stream) == nullptr)
-        return false;
-    length = static_cast<std::size_t>(
-        static_cast<const char*>(memrchr(line, '\0', line_buffer_size)) - line);
-    return true;
-}
+// A buffer that lines are read through in chunks. A line ends at its
+// newline, not at a NUL byte of its own, so a chunk's length is not taken
+// from strlen: the buffer holds only non-zero bytes before each read, which
+// makes the terminator that fgets writes the last zero byte in it. Only
+// what the previous read wrote is filled again, so that a short line costs
+// no more than its own length.
+class line_chunks {
+public:
+    line_chunks() { std::memset(line_, '\1', sizeof line_); }
+
+    // Reads the next chunk; false when fgets read nothing.
+    bool read(FILE* stream)
+    {
+        std::memset(line_, '\1', written_);
+        written_ = sizeof line_;
+        if (fgets(line_, static_cast<int>(sizeof line_), stream) == nullptr)
+            return false;
+        length_ = static_cast<std::size_t>(
+            static_cast<const char*>(memrchr(line_, '\0', sizeof line_)) - line_);
+        written_ = length_ + 1;
+        return true;
+    }
+    const char* data() const { return line_; }
+    std::size_t length() const { return length_; }
+
+private:
+    char line_[line_buffer_size];
+    std::size_t length_ = 0;
+    std::size_t written_ = 0;  // how much of line_ the last read may have written
+};
 
 static void release_names(char** names, std::size_t count)
 {
@@ -57,7 +73,7 @@ char** read_charmap_names(FILE* stream)
 {
     char** names = nullptr;
     std::size_t count = 0;
-    char line[line_buffer_size];
+    line_chunks line;
     while (!feof(stream)) {
         char* found = nullptr;
         int result = fscanf(stream, " <code_set_name> %ms", &found);
@@ -86,8 +102,7 @@ char** read_charmap_names(FILE* stream)
         // Whatever a format left of the line is read here, so each pass
         // starts at the beginning of a line. A read that fails before the
         // end of the file ends the scan too: retrying it could loop forever.
-        std::size_t length = 0;
-        if (!read_chunk(line, stream, length)) {
+        if (!line.read(stream)) {
             if (read_out_of_memory(stream)) {
                 release_names(names, count);
                 return nullptr;
@@ -98,10 +113,10 @@ char** read_charmap_names(FILE* stream)
         // the file, and a decompressor's pipe is closed as soon as it comes.
         // A NUL byte inside the line hides nothing after it.
         static constexpr char table_start[] = "CHARMAP";
-        if (memmem(line, length, table_start, sizeof table_start - 1) != nullptr)
+        if (memmem(line.data(), line.length(), table_start, sizeof table_start - 1) != nullptr)
             break;
-        while (std::memchr(line, '\n', length) == nullptr) {
-            if (!read_chunk(line, stream, length)) {
+        while (std::memchr(line.data(), '\n', line.length()) == nullptr) {
+            if (!line.read(stream)) {
                 if (read_out_of_memory(stream)) {
                     release_names(names, count);
                     return nullptr;
