@@ -11,7 +11,7 @@ file_reader::file_reader(unique_fd fd, std::uint64_t size)
 }
 
 file_reader::file_reader(byte_view memory)
-    : memory_(memory), in_place_(true), size_(memory.size()), end_(memory.size())
+    : memory_(memory), size_(memory.size()), end_(memory.size())
 {
 }
 
@@ -69,7 +69,7 @@ const file_reader::page* file_reader::page_at(std::uint64_t offset)
     return &cached;
 }
 
-std::optional<byte_view> file_reader::bytes_from_pages(std::uint64_t offset, std::uint64_t length)
+std::optional<byte_view> file_reader::bytes(std::uint64_t offset, std::uint64_t length)
 {
     auto inside = [&] { return offset <= end_ && length <= end_ - offset; };
     if (!inside())
@@ -113,17 +113,13 @@ std::optional<byte_view> file_reader::bytes_from_pages(std::uint64_t offset, std
 
 std::optional<std::string_view> file_reader::text_at(std::uint64_t offset)
 {
-    return in_place_ ? text_in_place(offset) : text_from_pages(offset);
-}
-
-std::optional<std::string_view> file_reader::text_from_pages(std::uint64_t offset)
-{
     bool copying = false;
     for (std::uint64_t at = offset;;) {
         if (at >= unterminated_from_) {
             // From here on no zero byte comes before the end, so none
             // does from where this text started either.
-            unterminated_from_ = offset;
+            if (offset < unterminated_from_)
+                unterminated_from_ = offset;
             return std::nullopt;
         }
         const page* found = page_at(at);
@@ -156,20 +152,4 @@ std::optional<std::string_view> file_reader::text_from_pages(std::uint64_t offse
         scratch_.insert(scratch_.end(), start, start + length);
         at += length;
     }
-}
-
-std::optional<std::string_view> file_reader::text_in_place(std::uint64_t offset)
-{
-    if (offset >= end_ || offset >= unterminated_from_)
-        return std::nullopt;
-    // The scan stops where texts are known to run on to the end.
-    const std::uint64_t limit = end_ < unterminated_from_ ? end_ : unterminated_from_;
-    const unsigned char* start = memory_.data() + offset;
-    const auto* zero = static_cast<const unsigned char*>(std::memchr(start, 0, limit - offset));
-    if (zero == nullptr) {
-        unterminated_from_ = offset;
-        return std::nullopt;
-    }
-    return std::string_view(reinterpret_cast<const char*>(start),
-                            static_cast<std::size_t>(zero - start));
 }

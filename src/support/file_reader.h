@@ -34,7 +34,8 @@ public:
     // byte past that size is read, whatever the file grows to meanwhile.
     file_reader(unique_fd fd, std::uint64_t size);
     // Reads the bytes of `memory` as a file's, for callers that have the
-    // data in hand already.
+    // data in hand already; they are read through the same cache, so that
+    // what is tried on them holds for files too.
     explicit file_reader(byte_view memory);
 
     // The size the file had when it was examined; its checks are made
@@ -66,15 +67,7 @@ public:
     // The bytes or the text asked for, or nothing when they do not lie
     // wholly inside the file. What these give stays valid until the next
     // call of any of them.
-    std::optional<byte_view> bytes(std::uint64_t offset, std::uint64_t length)
-    {
-        if (in_place_) {
-            if (offset > end_ || length > end_ - offset)
-                return std::nullopt;
-            return byte_view(memory_.data() + offset, length);
-        }
-        return bytes_from_pages(offset, length);
-    }
+    std::optional<byte_view> bytes(std::uint64_t offset, std::uint64_t length);
     // The zero-terminated text at offset, without its zero byte, only when
     // that zero byte lies inside the file; the byte after the view is it.
     std::optional<std::string_view> text_at(std::uint64_t offset);
@@ -95,13 +88,9 @@ private:
     // pread into `into` until length bytes are had, the file ends or a read
     // fails; answers how many were had.
     std::uint64_t read_file(std::uint64_t offset, unsigned char* into, std::uint64_t length);
-    std::optional<byte_view> bytes_from_pages(std::uint64_t offset, std::uint64_t length);
-    std::optional<std::string_view> text_in_place(std::uint64_t offset);
-    std::optional<std::string_view> text_from_pages(std::uint64_t offset);
 
     unique_fd fd_;
-    byte_view memory_;  // the data in hand
-    bool in_place_ = false;
+    byte_view memory_;  // the data in hand, when there is no file
     std::uint64_t size_ = 0;
     std::uint64_t end_ = 0;
     int error_ = 0;
