@@ -10,8 +10,9 @@ void reserve_standard_descriptors();
 
 // Registers the exit check of standard output: however the program ends
 // normally, buffered output is flushed and the descriptor closed, and a
-// failure of either is reported as "write error" with exit status 1. Should
-// the check not be had, the program ends with "memory exhausted".
+// failure of either is reported as "write error" with exit status 1. Called
+// before anything is written: it also gives standard output its buffer.
+// Should the check not be had, the program ends with "memory exhausted".
 void check_stdout_at_exit();
 
 // Flushes standard output ahead of any message on standard error. error()
