@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "support/alloc.h"
 #include "support/messages.h"
 
 void reserve_standard_descriptors()
@@ -82,12 +81,8 @@ static void buffer_standard_output()
     setvbuf(stdout, stdout_buffer, terminal ? _IOLBF : _IOFBF, size);
 }
 
-void check_stdout_at_exit()
+bool check_stdout_at_exit()
 {
     buffer_standard_output();
-    // Without the check a write error would pass unreported, with status 0:
-    // a registration that fails, which it can only for want of memory, ends
-    // the program before anything is written.
-    if (atexit(close_stdout) != 0)
-        exit_memory_exhausted();
+    return atexit(close_stdout) == 0;
 }

@@ -12,8 +12,10 @@ void reserve_standard_descriptors();
 // normally, buffered output is flushed and the descriptor closed, and a
 // failure of either is reported as "write error" with exit status 1. Called
 // before anything is written: it also gives standard output its buffer.
-// Should the check not be had, the program ends with "memory exhausted".
-void check_stdout_at_exit();
+// False when the check cannot be registered, which can only be for want of
+// memory; the caller then ends the program at once, since without the check
+// a write error would pass unreported with status 0.
+[[nodiscard]] bool check_stdout_at_exit();
 
 // Flushes standard output ahead of any message on standard error. error()
 // flushes it too, but drops the reason when that flush fails, and the
