@@ -7,6 +7,7 @@
 //
 // Each child's standard output is /dev/null; its standard input is
 // /dev/null, FILE (--stdin), or the directory entry itself (--each).
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -70,7 +71,7 @@ int main(int argc, char** argv)
             return 1;
         }
         int status;
-        while (waitpid(pid, &status, 0) < 0) {}
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         ++count;
     }
     closedir(stream);

@@ -4,6 +4,7 @@
 // wall time of each in microseconds, one per line, in argument order.
 // Usage: time_commands RUNS 'cmd one' 'cmd two' ...   (split on blanks)
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +33,7 @@ static double run_once(const std::vector<std::string>& words)
         std::exit(1);
     }
     int status;
-    waitpid(pid, &status, 0);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     auto end = std::chrono::steady_clock::now();
     posix_spawn_file_actions_destroy(&actions);
     return std::chrono::duration<double, std::micro>(end - start).count();

@@ -3,6 +3,7 @@
 // evaluate in a POSIX shell to exactly the bytes it came from: quoted always,
 // unquoted whenever the value has no newline (a backslash-newline outside
 // quotes is a line continuation, which the shell removes).
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -46,14 +47,21 @@ static std::string evaluated(const std::string& text)
         abort();
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
+    // libFuzzer's timeout alarm interrupts whatever call is waiting when it
+    // comes: a read cut short by it is not the end of the shell's output, and
+    // closing the pipe then would kill the shell with SIGPIPE.
     std::string result;
     char chunk[4096];
-    ssize_t n;
-    while ((n = read(out[0], chunk, sizeof chunk)) > 0)
-        result.append(chunk, static_cast<size_t>(n));
+    for (;;) {
+        ssize_t n = read(out[0], chunk, sizeof chunk);
+        if (n > 0)
+            result.append(chunk, static_cast<size_t>(n));
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
     close(out[0]);
     int status;
-    waitpid(pid, &status, 0);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     return result;
 }
 

@@ -50,7 +50,8 @@ int main(int argc, char** argv)
 {
     reserve_standard_descriptors();
     install_memory_exhausted_handler();
-    check_stdout_at_exit();
+    if (!check_stdout_at_exit())
+        exit_memory_exhausted();
 
     set_default_locale(LC_CTYPE, "LC_CTYPE");
     set_default_locale(LC_MESSAGES, "LC_MESSAGES");

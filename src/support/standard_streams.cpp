@@ -2,14 +2,15 @@
 #include "support/standard_streams.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <error.h>
 #include <fcntl.h>
 #include <stdio_ext.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include "support/alloc.h"
 #include "support/messages.h"
 
 void reserve_standard_descriptors()
@@ -58,11 +59,30 @@ static void close_stdout()
     }
 }
 
-void check_stdout_at_exit()
+// Standard output's buffer, given to it before anything is written. The
+// exit check can only give the reason of a write error that a flush meets:
+// without a buffer, which is what the C library falls back to when it
+// cannot allocate one at the first write, every write fails while the
+// report is printed and the reason is gone by the exit. The size and the
+// line buffering of a terminal are the ones the C library itself would
+// choose, so that output is written in the same pieces.
+static char stdout_buffer[BUFSIZ];
+
+static void buffer_standard_output()
 {
-    // Without the check a write error would pass unreported, with status 0:
-    // a registration that fails, which it can only for want of memory, ends
-    // the program before anything is written.
-    if (atexit(close_stdout) != 0)
-        exit_memory_exhausted();
+    std::size_t size = sizeof stdout_buffer;
+    bool terminal = false;
+    struct stat status;
+    if (fstat(STDOUT_FILENO, &status) == 0) {
+        if (status.st_blksize > 0 && static_cast<std::size_t>(status.st_blksize) < size)
+            size = static_cast<std::size_t>(status.st_blksize);
+        terminal = S_ISCHR(status.st_mode) && isatty(STDOUT_FILENO);
+    }
+    setvbuf(stdout, stdout_buffer, terminal ? _IOLBF : _IOFBF, size);
+}
+
+bool check_stdout_at_exit()
+{
+    buffer_standard_output();
+    return atexit(close_stdout) == 0;
 }

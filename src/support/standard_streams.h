@@ -10,9 +10,12 @@ void reserve_standard_descriptors();
 
 // Registers the exit check of standard output: however the program ends
 // normally, buffered output is flushed and the descriptor closed, and a
-// failure of either is reported as "write error" with exit status 1. Should
-// the check not be had, the program ends with "memory exhausted".
-void check_stdout_at_exit();
+// failure of either is reported as "write error" with exit status 1. Called
+// before anything is written: it also gives standard output its buffer.
+// False when the check cannot be registered, which can only be for want of
+// memory; the caller then ends the program at once, since without the check
+// a write error would pass unreported with status 0.
+[[nodiscard]] bool check_stdout_at_exit();
 
 // Flushes standard output ahead of any message on standard error. error()
 // flushes it too, but drops the reason when that flush fails, and the

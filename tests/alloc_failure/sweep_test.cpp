@@ -5,6 +5,8 @@
 // prefix of the normal output.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -208,6 +210,49 @@ TEST_F(listing_sweep, verbose_locale_listing_fails_cleanly)
 TEST_F(listing_sweep, charmap_listing_fails_cleanly)
 {
     EXPECT_GT(sweep(fixture_binary(), listing("locale -m", {"-m"})).points, 1);
+}
+
+// With -v the blocks are written before the alias files are read, and the
+// fixture's are few enough to wait in the output buffer: the report that
+// the alias directories could not be listed for want of memory is where
+// they first meet the full device. That write error is reported with its
+// reason, as any other, and so it is at every other failure point.
+TEST_F(listing_sweep, write_error_after_the_alias_list_runs_out_of_memory_keeps_its_reason)
+{
+    const std::string program = std::string(fixture_binary()) + ": ";
+    const std::string write_error = program + "write error: " + std::strerror(ENOSPC) + "\n";
+    const std::string alias_list_failed =
+        program + "while preparing output: " + std::strerror(ENOMEM) + "\n";
+    sweep_case c = listing("locale -a -v into a full device", {"-a", "-v"});
+    std::vector<std::string> argv{fixture_binary()};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    temp_dir scratch;
+    std::string marker = scratch / "hit";
+    bool alias_list_reached = false;
+    for (int point = 1; point <= 20000; ++point) {
+        std::filesystem::remove(marker);
+        run_options options;
+        options.env = c.env;
+        options.env.push_back(std::string("LD_PRELOAD=") + FAILING_MALLOC_LIBRARY);
+        options.env.push_back("ALLOC_FAIL_AT=" + std::to_string(point));
+        options.env.push_back("ALLOC_FAIL_MARKER=" + marker);
+        options.stdout_path = "/dev/full";
+        run_result failed = run_program(argv, options);
+        if (!std::filesystem::exists(marker))
+            break;
+        SCOPED_TRACE("allocation " + std::to_string(point) + " failed");
+        EXPECT_EQ(failed.status, 1) << failed;
+        for (const std::string& line : output_lines(failed.err)) {
+            if (line.find("write error") != std::string::npos) {
+                EXPECT_EQ(line + "\n", write_error) << failed;
+            }
+        }
+        if (failed.err.find("while preparing output") != std::string::npos) {
+            alias_list_reached = true;
+            EXPECT_EQ(failed.err, alias_list_failed + write_error) << failed;
+        }
+    }
+    EXPECT_TRUE(alias_list_reached) << "no failure point was the alias directories' list";
 }
 
 }  // namespace

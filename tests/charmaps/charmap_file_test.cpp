@@ -25,10 +25,16 @@ std::string read_all(FILE* stream)
 {
     std::string text;
     char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0)
+    for (;;) {
+        std::size_t got = std::fread(buffer, 1, sizeof buffer, stream);
         text.append(buffer, got);
-    return text;
+        if (got > 0)
+            continue;
+        // A read interrupted by a signal is not the end of the stream.
+        if (!std::ferror(stream) || errno != EINTR)
+            return text;
+        std::clearerr(stream);
+    }
 }
 
 // Sets PATH for one test and puts the old value back afterwards.

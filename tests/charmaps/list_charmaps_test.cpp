@@ -612,14 +612,17 @@ held_listing hold_listing_at_print(const std::string& root, const listing_switch
         throw std::runtime_error("spawn");
 
     pollfd ready{out[0], POLLIN, 0};
-    if (poll(&ready, 1, 120000) == 1) {
+    int polled;
+    while ((polled = poll(&ready, 1, 120000)) < 0 && errno == EINTR) {}
+    if (polled == 1) {
         held.descriptors = open_descriptors(std::to_string(pid));
         held.children = child_processes(pid);
     }
     char buffer[65536];
     ssize_t got;
-    while ((got = read(out[0], buffer, sizeof buffer)) > 0)
-        held.result.out.append(buffer, static_cast<std::size_t>(got));
+    while ((got = read(out[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
+        if (got > 0)
+            held.result.out.append(buffer, static_cast<std::size_t>(got));
     close(out[0]);
     int status;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}

@@ -154,7 +154,9 @@ void end_listing_and_check_the_group(const decompressor_tree& tree, const char* 
     std::this_thread::sleep_for(100ms);
     kill(to_group ? -listing : listing, signal);
     int status;
-    ASSERT_EQ(waitpid(listing, &status, 0), listing);
+    pid_t reaped;
+    while ((reaped = waitpid(listing, &status, 0)) < 0 && errno == EINTR) {}
+    ASSERT_EQ(reaped, listing);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
     EXPECT_TRUE(wait_for([&] { return group_gone(listing); }, 5s))
         << "processes of the listing still run after it was ended";

@@ -15,6 +15,7 @@
 #include "locales_limits/listing_tree.h"
 #include "support/error_names.h"
 #include "support/noted_pauses.h"
+#include "support/shortage_wait.h"
 
 namespace {
 
@@ -242,6 +243,108 @@ TEST(refused_descriptors, each_file_had_after_a_refusal_leaves_the_next_refusal_
     std::size_t runs = 0;
     EXPECT_TRUE(pauses_start_again_from_the_shortest(noted_pauses(log), 3, runs));
     EXPECT_EQ(runs, 2u * count) << "each file is refused before it is had";
+}
+
+// The pauses of a run, cut where one starts again from the shortest: one
+// piece for each file that was refused at least once, in the order the
+// files were read.
+std::vector<std::vector<long long>> pauses_by_file(const std::vector<long long>& pauses)
+{
+    std::vector<std::vector<long long>> files;
+    for (long long pause : pauses) {
+        if (files.empty() || pause == shortage_wait::first_pause.count())
+            files.emplace_back();
+        files.back().push_back(pause);
+    }
+    return files;
+}
+
+long long total(const std::vector<long long>& pauses)
+{
+    long long sum = 0;
+    for (long long pause : pauses)
+        sum += pause;
+    return sum;
+}
+
+// A -v listing of directory locales, in the byte order the names sort in,
+// with every open of a category file of the locales whose names contain
+// "_gone" refused for good, and two of every three of those of the
+// locales whose names contain "_had" refused, so that each of their files
+// is had after two pauses.
+struct refused_locales {
+    temp_dir root;
+    std::string locale_dir = root / "usr/lib/locale";
+    std::string log = root / "pauses";
+    run_result result;
+
+    explicit refused_locales(const std::vector<std::string>& names)
+    {
+        for (const std::string& name : names) {
+            write_file(locale_dir + "/" + name + "/LC_IDENTIFICATION", identification_data({"T"}));
+            write_file(locale_dir + "/" + name + "/LC_CTYPE", ctype_data("CS"));
+        }
+        run_options options;
+        options.env = {"LOCALE_FIXTURE_ROOT=" + root.path(),
+                       std::string("LD_PRELOAD=") + FAILING_CALLS_LIBRARY,
+                       "FAIL_CALL=open",
+                       "FAIL_PATH=_had/",
+                       "FAIL_EVERY=3",
+                       "FAIL_ERRNO=" + std::to_string(EMFILE),
+                       "FAIL_ALSO_CALL=open",
+                       "FAIL_ALSO_PATH=_gone/",
+                       "FAIL_ALSO_ERRNO=" + std::to_string(ENFILE),
+                       "FAIL_PAUSES=" + log};
+        result = run_program(listing_args(true), options);
+    }
+
+    std::string header(const std::string& name) const
+    {
+        return "locale: " + padded(name) + " directory: " + locale_dir + "/" + name + "\n"
+               + separator_line;
+    }
+    std::string lost(std::size_t count) const
+    {
+        return std::string(fixture_binary()) + ": cannot read the category files of "
+               + std::to_string(count) + " locales: " + std::strerror(ENFILE) + "\n";
+    }
+};
+
+TEST(refused_descriptors, file_given_up_leaves_the_next_refusal_the_shortest_pause)
+{
+    // The first file waits its whole share and is given up; the second is
+    // refused for good as well, and its wait starts again from the
+    // shortest pause, not from where the first one's had grown to.
+    refused_locales run({"a_gone", "b_gone"});
+    EXPECT_EQ(run.result.status, 1) << run.result;
+    EXPECT_EQ(run.result.out, run.header("a_gone") + "\n" + run.header("b_gone")) << run.result;
+    EXPECT_EQ(run.result.err, run.lost(2)) << run.result;
+    std::size_t runs = 0;
+    EXPECT_TRUE(pauses_start_again_from_the_shortest(noted_pauses(run.log),
+                                                     shortage_wait::pauses_per_item(), runs));
+    EXPECT_EQ(runs, 2u) << "each file given up waits from the shortest pause";
+}
+
+TEST(refused_descriptors, files_had_between_files_given_up_give_back_only_their_own_pauses)
+{
+    // Two files given up spend nearly all of the listing's budget; the two
+    // files of the locale after them are had after a few pauses, which they
+    // give back; the last file given up then has only what the budget has
+    // left, not the budget that the first two spent.
+    refused_locales run({"a_gone", "b_gone", "c_had", "d_gone"});
+    EXPECT_EQ(run.result.status, 1) << run.result;
+    EXPECT_EQ(run.result.out, run.header("a_gone") + "\n" + run.header("b_gone") + "\n"
+                                  + run.header("c_had") + "    title | T\n  codeset | CS\n\n"
+                                  + run.header("d_gone"))
+        << run.result;
+    EXPECT_EQ(run.result.err, run.lost(3)) << run.result;
+    const std::vector<std::vector<long long>> files = pauses_by_file(noted_pauses(run.log));
+    ASSERT_EQ(files.size(), 5u) << "a_gone, b_gone, both files of c_had and d_gone each wait";
+    const long long in_vain = total(files[0]) + total(files[1]) + total(files[4]);
+    EXPECT_LE(in_vain, shortage_wait::listing_budget.count())
+        << "the files given up waited " << in_vain << " us in all";
+    EXPECT_EQ(files[2].size(), 2u);
+    EXPECT_EQ(files[3].size(), 2u);
 }
 
 // Runs the listing with standard error sent where its standard output

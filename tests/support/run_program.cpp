@@ -135,6 +135,8 @@ run_result run_program(const std::vector<std::string>& argv, const run_options& 
             if (fds[i].fd == in_fd) {
                 ssize_t w = write(in_fd, options.stdin_data.data() + written,
                                   options.stdin_data.size() - written);
+                if (w < 0 && errno == EINTR)
+                    continue;
                 if (w > 0)
                     written += static_cast<std::size_t>(w);
                 if (w < 0 || written == options.stdin_data.size()) {
@@ -145,6 +147,8 @@ run_result run_program(const std::vector<std::string>& argv, const run_options& 
             }
             char buffer[65536];
             ssize_t r = read(fds[i].fd, buffer, sizeof buffer);
+            if (r < 0 && errno == EINTR)
+                continue;
             std::string& sink = fds[i].fd == out_fd ? result.out : result.err;
             if (r > 0) {
                 sink.append(buffer, static_cast<std::size_t>(r));
