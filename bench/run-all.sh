@@ -5,7 +5,8 @@
 # program, the charmap listing against the sequential one-child-per-file
 # floor (with 0, 2, 4 and 8 worker processes and the default, also pinned to
 # two and four processors), the same with decompressors that stall after the
-# header, and the scaling of -a and -a -v.
+# header, the scaling of -a and -a -v, and both on an archive of every
+# locale the C library supports.
 # Usage: bench/run-all.sh [BUILD_DIR]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -26,3 +27,6 @@ echo "== locale -m with decompressors that stall after the header"
 echo
 echo "== locale -a and -a -v scaling"
 "$here/locales.sh" "$build"
+echo
+echo "== locale -a and -a -v on an archive of every supported locale"
+"$here/full_archive.sh" "$build"
