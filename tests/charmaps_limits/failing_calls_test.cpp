@@ -21,6 +21,7 @@
 
 #include "charmaps_limits/limits_fixture.h"
 #include "support/error_names.h"
+#include "support/hang_guard.h"
 #include "support/shortage_wait.h"
 
 namespace {
@@ -246,7 +247,7 @@ TEST(failing_calls, decompressor_whose_stream_cannot_be_made_is_ended_not_waited
     adopt_orphans();
     // A gzip that notes its pid and then sleeps without end, writing
     // nothing: only a signal ends it. Should the listing wait for it, the
-    // test ends it after a while, and says so.
+    // test ends it after the hang guard, and says so.
     temp_dir root;
     std::string dir = fixture_charmap_dir(root.path());
     make_dirs(dir);
@@ -269,7 +270,7 @@ TEST(failing_calls, decompressor_whose_stream_cannot_be_made_is_ended_not_waited
                                     "FAIL_ERRNO=" + std::to_string(ENOMEM), "FAIL_TALLY=" + tally},
                                    "PATH=" + programs + ":/usr/bin:/bin");
             },
-            std::chrono::seconds(20),
+            hang_guard,
             [&] {
                 for (pid_t pid : noted_pids(started))
                     kill(pid, SIGKILL);
@@ -291,7 +292,7 @@ TEST(failing_calls, compressed_charmap_that_becomes_a_fifo_before_its_decompress
     // FIFO in its place just before the spawn whose child opens it, with
     // no writer ever. A child that waited in that open for a writer would
     // hold the listing with it; should it, the test plays the writer after
-    // a while, and says so.
+    // the hang guard, and says so.
     temp_dir root;
     std::string dir = fixture_charmap_dir(root.path());
     make_dirs(dir);
@@ -304,7 +305,7 @@ TEST(failing_calls, compressed_charmap_that_becomes_a_fifo_before_its_decompress
         bool rescued = false;
         run_result result = run_with_rescue(
             [&] { return run_shimmed(root.path(), workers, {"FAIL_TO_FIFO=/SWAPPED.gz"}); },
-            std::chrono::seconds(20),
+            hang_guard,
             [&] {
                 int writer = open(swapped.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
                 if (writer >= 0)
