@@ -410,7 +410,8 @@ TEST(list_charmaps, decompressor_that_stalls_after_the_header_costs_no_wait)
     // needs. Each notes its pid. The archive's one line is its code set.
     // They block for far longer than the test may run, so that a listing
     // that waited for them would never end: it is given up after the hang
-    // guard, and says so, rather than timed.
+    // guard, and says so, rather than timed. They let go of the listing's
+    // standard error, which the run's capture waits on, before they block.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     temp_dir root;
     std::string dir = fixture_charmap_dir(root.path());
@@ -422,7 +423,7 @@ TEST(list_charmaps, decompressor_that_stalls_after_the_header_costs_no_wait)
                "#!/bin/sh\n: > '" + started
                    + "/'$$\nread -r name\n"
                      "case $name in SLOW*) sleep 1;; esac\n"
-                     "printf '<code_set_name> %s\\nCHARMAP\\n' \"$name\"\nexec sleep 3600\n");
+                     "printf '<code_set_name> %s\\nCHARMAP\\n' \"$name\"\nexec sleep 3600 2>/dev/null\n");
     std::filesystem::permissions(root / "bin/gzip", std::filesystem::perms::owner_all);
     std::set<std::string> expected;
     for (int i = 0; i < 24; ++i) {
