@@ -12,7 +12,8 @@
 # Usage: scripts/check-under-load.sh [RUNS]
 #
 # RUNS (default 3) is how many runs of the suite must pass. The suite's log
-# of each run is kept in build/default/under-load-N.log. On a machine of
+# of each run is kept in build/default/under-load-N.log. The build takes
+# CMAKE_BUILD_PARALLEL_LEVEL, as cmake --build does. On a machine of
 # two processors, the suite gets one and the load the other; one processor
 # alone cannot be loaded beside the suite, and the check says so and fails.
 set -euo pipefail

@@ -419,11 +419,11 @@ TEST(list_charmaps, decompressor_that_stalls_after_the_header_costs_no_wait)
     std::string started = root / "started";
     make_dirs(started);
     make_dirs(root / "bin");
-    write_file(root / "bin/gzip",
-               "#!/bin/sh\n: > '" + started
-                   + "/'$$\nread -r name\n"
-                     "case $name in SLOW*) sleep 1;; esac\n"
-                     "printf '<code_set_name> %s\\nCHARMAP\\n' \"$name\"\nexec sleep 3600 2>/dev/null\n");
+    write_file(root / "bin/gzip", "#!/bin/sh\n: > '" + started
+                                      + "/'$$\nread -r name\n"
+                                        "case $name in SLOW*) sleep 1;; esac\n"
+                                        "printf '<code_set_name> %s\\nCHARMAP\\n' \"$name\"\n"
+                                        "exec sleep 3600 2>/dev/null\n");
     std::filesystem::permissions(root / "bin/gzip", std::filesystem::perms::owner_all);
     std::set<std::string> expected;
     for (int i = 0; i < 24; ++i) {
