@@ -23,6 +23,7 @@
 #include "support/error_names.h"
 #include "support/hang_guard.h"
 #include "support/shortage_wait.h"
+#include "support/virtual_clock.h"
 
 namespace {
 
@@ -341,5 +342,42 @@ std::vector<call_case> all_cases()
 
 INSTANTIATE_TEST_SUITE_P(charmap_limits, failing_calls, ::testing::ValuesIn(all_cases()),
                          case_name);
+
+TEST(failing_calls, virtual_clock_moves_by_pauses_that_are_never_slept)
+{
+    // The tests of the listing's waits count its pauses on the shim's
+    // virtual clock. Here a program asks for pauses of eleven days and more,
+    // relative and until a moment, and reads its monotonic clock around
+    // them: it can only end because nothing is slept, and the clock it
+    // reads has moved on all the same, by what it asked for and by the
+    // moments it really ran, which the hang guard bounds.
+    temp_dir scratch;
+    const std::string clock = scratch / "clock";
+    const char* const script =
+        "use Time::HiRes qw(clock_gettime nanosleep clock_nanosleep CLOCK_MONOTONIC TIMER_ABSTIME);"
+        "my $start = clock_gettime(CLOCK_MONOTONIC);"
+        "nanosleep(1e15);"
+        "my $middle = clock_gettime(CLOCK_MONOTONIC);"
+        "clock_nanosleep(CLOCK_MONOTONIC, ($middle + 2e6) * 1e9, TIMER_ABSTIME);"
+        "printf \"%.6f\\n%.6f\\n\", $middle - $start, clock_gettime(CLOCK_MONOTONIC) - $middle;";
+    run_options options;
+    options.env = {std::string("LD_PRELOAD=") + FAILING_CALLS_LIBRARY, "FAIL_CLOCK=" + clock};
+    options.timeout_seconds = static_cast<int>(hang_guard.count());
+    run_result result = run_program({"/usr/bin/perl", "-e", script}, options);
+    ASSERT_FALSE(result.timed_out) << "the pauses were slept" << result;
+    ASSERT_EQ(result.status, 0) << result;
+    const std::vector<std::string> moved = output_lines(result.out);
+    ASSERT_EQ(moved.size(), 2u) << result;
+    const double guard = static_cast<double>(hang_guard.count());
+    EXPECT_GE(std::stod(moved[0]), 1e6) << "the relative pause did not move the clock";
+    EXPECT_LE(std::stod(moved[0]), 1e6 + guard);
+    EXPECT_GE(std::stod(moved[1]), 2e6) << "the pause until a moment did not reach it";
+    EXPECT_LE(std::stod(moved[1]), 2e6 + guard);
+    // The pause until a moment lasts from the clock's reading to it.
+    const virtual_sleep slept = slept_on_virtual_clock(clock);
+    EXPECT_EQ(slept.pauses, 2u);
+    EXPECT_GE(slept.slept, std::chrono::seconds(3'000'000) - hang_guard);
+    EXPECT_LE(slept.slept, std::chrono::seconds(3'000'000));
+}
 
 }  // namespace
