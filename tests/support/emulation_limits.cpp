@@ -70,6 +70,10 @@ const test_limit limits[] = {
      "posix_spawn reports success for a missing program"},
     {"charmap_file.decompressor_holds_no_other_charmaps_descriptors", under_emulation,
      "posix_spawn returns before the child has run its exec"},
+    // The program that shows the shim's virtual clock is the build
+    // machine's perl, into which the target's shim cannot be loaded.
+    {"failing_calls.virtual_clock_moves_by_pauses_that_are_never_slept", under_emulation,
+     "the target's shim cannot be loaded into the build machine's perl"},
     // valgrind has no tool for an emulated machine's code.
     {"memcheck.*", under_emulation, "valgrind cannot run the target's binaries"},
     // A character set other than UTF-8 needs the C library's converter
