@@ -55,6 +55,7 @@ clang_packages=(clang)
 fuzz_packages=(clang libclang-rt-14-dev)
 style_packages=(git clang-format clang-tidy)
 ci_packages=(debootstrap)  # CI runs the README's commands in a fresh root
+load_packages=(stress-ng)  # scripts/check-under-load.sh keeps the other processors busy
 
 # The emulated targets by the distribution's name, and qemu's name of
 # their processor, which names the emulator, its binfmt entry and its
@@ -351,6 +352,7 @@ if $all; then
   require "the clang preset" "${clang_packages[@]}"
   require "the fuzz preset" "${fuzz_packages[@]}"
   require "CI's run in a fresh root" "${ci_packages[@]}"
+  require "the check under load (scripts/check-under-load.sh)" "${load_packages[@]}"
 
   # --- 32-bit x86 ----------------------------------------------------------
   # The multilib compiler's C libraries are built from the same source as

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -312,11 +311,14 @@ TEST(charmap_file, decompressor_closed_early_ends_by_sigpipe_even_if_we_ignore_o
 TEST(charmap_file, closing_ends_a_decompressor_that_stopped_writing_after_the_header)
 {
     // A gzip that sends the header and then blocks, as one reading a hung
-    // network file would: closing must not wait for it.
+    // network file would: closing must not wait for it. It blocks for far
+    // longer than the test may run, so that only a signal ends it before
+    // the close could return: a close that waited for it would hang, which
+    // the suite's timeout ends.
     temp_dir dir;
     make_dirs(dir / "bin");
     write_file(dir / "bin/gzip", "#!/bin/sh\nprintf '<code_set_name> STALLED\\nCHARMAP\\n'\n"
-                                 "exec /bin/sleep 30\n");
+                                 "exec /bin/sleep 3600\n");
     std::filesystem::permissions(dir / "bin/gzip", std::filesystem::perms::owner_all);
     write_file(dir / "CM.gz", "read by no real gzip\n");
     scoped_path path(dir / "bin");
@@ -326,9 +328,7 @@ TEST(charmap_file, closing_ends_a_decompressor_that_stopped_writing_after_the_he
     char line[256];
     ASSERT_NE(std::fgets(line, sizeof line, stream.get()), nullptr);
     EXPECT_STREQ(line, "<code_set_name> STALLED\n");
-    auto started = std::chrono::steady_clock::now();
     int status = stream.close();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     EXPECT_EQ(child_processes(getpid()), std::vector<pid_t>{});
 }

@@ -13,6 +13,7 @@
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 
 #include "support/charmap_tree.h"
 #include "support/compiled_locales.h"
+#include "support/hang_guard.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -487,18 +489,32 @@ TEST(list_charmaps, header_names_that_overflow_the_workers_rooms_are_each_listed
     }
 }
 
-// Whether no process of these ids is left, running or unreaped; waits a
-// little for what is being torn down.
-bool all_gone(const std::vector<pid_t>& ids)
+// Whether every process of these ids ends, reaping those that have come to
+// this process, which is their subreaper: a process that was ended only has
+// to be torn down, which the wait allows for however slowly the machine
+// runs, and one that nothing ended runs on past the hang guard and is ended
+// here, so that nothing of the test is left.
+bool all_end(const std::vector<pid_t>& ids)
 {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto until = std::chrono::steady_clock::now() + hang_guard;
     for (;;) {
-        bool gone = std::all_of(ids.begin(), ids.end(),
-                                [](pid_t id) { return kill(id, 0) != 0 && errno == ESRCH; });
-        if (gone || std::chrono::steady_clock::now() > until)
-            return gone;
+        bool gone = true;
+        for (pid_t id : ids) {
+            // Ours once its parent has gone, else its parent's to reap.
+            if (waitpid(id, nullptr, WNOHANG) == id || (kill(id, 0) != 0 && errno == ESRCH))
+                continue;
+            gone = false;
+        }
+        if (gone)
+            return true;
+        if (std::chrono::steady_clock::now() > until)
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    for (pid_t id : ids)
+        if (kill(id, SIGKILL) == 0)
+            waitpid(id, nullptr, 0);
+    return false;
 }
 
 TEST(list_charmaps, decompressor_that_stalls_after_the_header_costs_no_wait)
@@ -507,17 +523,22 @@ TEST(list_charmaps, decompressor_that_stalls_after_the_header_costs_no_wait)
     // network file would; one of them blocks for a moment before the
     // header, which is still waited for, since it is what the listing
     // needs. Each notes its pid. The archive's one line is its code set.
+    // They block for far longer than the test may run, so that a listing
+    // that waited for them would never end: it is given up after the hang
+    // guard, and says so, rather than timed. They let go of the listing's
+    // standard error, which the run's capture waits on, before they block.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
     temp_dir root;
     std::string dir = fixture_charmap_dir(root.path());
     make_dirs(dir);
     std::string started = root / "started";
     make_dirs(started);
     make_dirs(root / "bin");
-    write_file(root / "bin/gzip",
-               "#!/bin/sh\n: > '" + started
-                   + "/'$$\nread -r name\n"
-                     "case $name in SLOW*) sleep 1;; esac\n"
-                     "printf '<code_set_name> %s\\nCHARMAP\\n' \"$name\"\nexec sleep 30\n");
+    write_file(root / "bin/gzip", "#!/bin/sh\n: > '" + started
+                                      + "/'$$\nread -r name\n"
+                                        "case $name in SLOW*) sleep 1;; esac\n"
+                                        "printf '<code_set_name> %s\\nCHARMAP\\n' \"$name\"\n"
+                                        "exec sleep 3600 2>/dev/null\n");
     std::filesystem::permissions(root / "bin/gzip", std::filesystem::perms::owner_all);
     std::set<std::string> expected;
     for (int i = 0; i < 24; ++i) {
@@ -529,22 +550,21 @@ TEST(list_charmaps, decompressor_that_stalls_after_the_header_costs_no_wait)
         SCOPED_TRACE(std::string("workers '") + workers + "'");
         std::filesystem::remove_all(started);
         make_dirs(started);
-        std::vector<std::string> env = switch_settings({workers, ""});
-        env.push_back("PATH=" + root / "bin" + ":/usr/bin:/bin");
-        auto begun = std::chrono::steady_clock::now();
-        run_result result = run_fixture(root.path(), {"-m"}, env);
-        auto took = std::chrono::steady_clock::now() - begun;
+        run_options options;
+        options.env = switch_settings({workers, ""});
+        options.env.push_back("PATH=" + root / "bin" + ":/usr/bin:/bin");
+        options.env.push_back("LOCALE_FIXTURE_ROOT=" + root.path());
+        options.timeout_seconds = static_cast<int>(hang_guard.count());
+        run_result result = run_program({fixture_binary(), "-m"}, options);
+        EXPECT_FALSE(result.timed_out) << "the listing waited for its decompressors" << result;
         EXPECT_EQ(result.status, 0) << result;
         EXPECT_EQ(result.out, lines(expected)) << result;
         EXPECT_EQ(result.err, "") << result;
-        // Well under the 30 s that the decompressors would block for; the
-        // one slow header costs its second.
-        EXPECT_LT(took, std::chrono::seconds(10));
         std::vector<pid_t> decompressors;
         for (const auto& entry : std::filesystem::directory_iterator(started))
             decompressors.push_back(static_cast<pid_t>(std::stol(entry.path().filename())));
         EXPECT_EQ(decompressors.size(), expected.size() / 2);
-        EXPECT_TRUE(all_gone(decompressors)) << "a decompressor outlived the listing";
+        EXPECT_TRUE(all_end(decompressors)) << "a decompressor outlived the listing";
     }
 }
 
@@ -611,9 +631,11 @@ held_listing hold_listing_at_print(const std::string& root, const listing_switch
     if (rc != 0)
         throw std::runtime_error("spawn");
 
+    // However long the scans take: a listing that never prints is one
+    // that hangs, which the suite's timeout ends.
     pollfd ready{out[0], POLLIN, 0};
     int polled;
-    while ((polled = poll(&ready, 1, 120000)) < 0 && errno == EINTR) {}
+    while ((polled = poll(&ready, 1, -1)) < 0 && errno == EINTR) {}
     if (polled == 1) {
         held.descriptors = open_descriptors(std::to_string(pid));
         held.children = child_processes(pid);

@@ -18,14 +18,18 @@
 #include <vector>
 
 #include "charmaps_limits/limits_fixture.h"
+#include "support/hang_guard.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// Waits up to `limit` for `done` to hold, looking every few milliseconds.
-template <typename condition> bool wait_for(condition done, std::chrono::milliseconds limit)
+// Waits for `done` to hold, looking every few milliseconds; false when it
+// still does not after the hang guard. What it waits for follows at once
+// (a process starts, or ends once it was killed), however slowly.
+template <typename condition> bool wait_for(condition done)
 {
+    const std::chrono::milliseconds limit = hang_guard;
     auto until = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > until)
@@ -150,7 +154,7 @@ void end_listing_and_check_the_group(const decompressor_tree& tree, const char* 
 {
     pid_t listing = start_listing(tree.root.path(), tree.programs, workers);
     ASSERT_GT(listing, 0);
-    EXPECT_TRUE(wait_for([&] { return files_in(tree.started) > 0; }, 10s)) << "no decompressor ran";
+    EXPECT_TRUE(wait_for([&] { return files_in(tree.started) > 0; })) << "no decompressor ran";
     std::this_thread::sleep_for(100ms);
     kill(to_group ? -listing : listing, signal);
     int status;
@@ -158,18 +162,18 @@ void end_listing_and_check_the_group(const decompressor_tree& tree, const char* 
     while ((reaped = waitpid(listing, &status, 0)) < 0 && errno == EINTR) {}
     ASSERT_EQ(reaped, listing);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-    EXPECT_TRUE(wait_for([&] { return group_gone(listing); }, 5s))
+    EXPECT_TRUE(wait_for([&] { return group_gone(listing); }))
         << "processes of the listing still run after it was ended";
     std::vector<pid_t> decompressors = noted_pids(tree.started);
-    EXPECT_TRUE(wait_for([&] { return processes_gone(decompressors); }, 5s))
+    EXPECT_TRUE(wait_for([&] { return processes_gone(decompressors); }))
         << "decompressors still run after the listing was ended";
 
     // Whatever the outcome, nothing of this run is left for the next test.
     kill(-listing, SIGKILL);
     for (pid_t pid : noted_pids(tree.started))
         kill(pid, SIGKILL);
-    wait_for([&] { return group_gone(listing); }, 5s);
-    wait_for([&] { return processes_gone(noted_pids(tree.started)); }, 5s);
+    wait_for([&] { return group_gone(listing); });
+    wait_for([&] { return processes_gone(noted_pids(tree.started)); });
 }
 
 TEST_P(killed_listing, leaves_no_process_running)
@@ -191,7 +195,9 @@ protected:
 
 TEST_P(interrupted_listing, with_blocked_decompressors_leaves_no_process_of_the_group)
 {
-    decompressor_tree tree("exec /bin/sleep 30");
+    // Longer than the hang guard, so that one the signal missed is still
+    // running when it is looked for.
+    decompressor_tree tree("exec /bin/sleep 3600");
     end_listing_and_check_the_group(tree, GetParam().workers, GetParam().signal, true);
 }
 

@@ -61,7 +61,27 @@
    see how long the pauses were without timing them. FAIL_TO_FIFO, a text
    that a path must contain, replaces the file that a spawned child is to
    open on such a path by a FIFO just before the spawn, after whatever
-   look the program took at it, as another process could at that moment. */
+   look the program took at it, as another process could at that moment.
+
+   FAIL_CLOCK names a file that keeps a virtual clock for the run, so that
+   a test of a wait sees what the program asked for, exactly and at once,
+   however loaded the machine: every pause asked of nanosleep or
+   clock_nanosleep returns at once, and the file's two 64-bit counts, of
+   microseconds slept and of pauses, grow by it. The counts are shared by
+   every process of the run that the program forks, and a run adds to what
+   the file already holds. Each process's monotonic clocks (clock_gettime
+   on CLOCK_MONOTONIC and its kin, CLOCK_BOOTTIME) run ahead of the real
+   ones by what its own pauses slept, so that a wait measured on the clock
+   sees its time pass, and a pause until a moment of such a clock jumps to
+   it. The file is opened and mapped once at start-up, when the shim is
+   loaded, and its descriptor closed at once: the run needs no descriptor
+   for it afterwards, a run under a descriptor limit included, but one must
+   be free at start-up.
+
+   FAIL_STOP_AT_PAUSE=N makes the process stop itself (SIGSTOP) at its N-th
+   pause, before sleeping, so that a test can change the world at a moment
+   it knows (after a refusal, before the next attempt) and then let it go
+   on with SIGCONT. */
 #define _GNU_SOURCE
 /* The build gives everything 64-bit file offsets, under which the headers
    declare open as another name for open64; the shim defines both names
@@ -70,8 +90,10 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdarg.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -97,6 +119,17 @@ static int also_errno;
 static char also_path[4096];
 static char pauses[4096];
 static char to_fifo[4096];
+/* The virtual clock's counts, in the FAIL_CLOCK file, or null; and how far
+   this process's own pauses have moved its monotonic clocks. */
+static struct virtual_clock {
+    uint64_t slept_us;
+    uint64_t pauses;
+} * virtual_clock;
+static int64_t clock_ahead_ns;
+static long stop_at_pause;
+static long pauses_asked;
+
+static void map_virtual_clock(const char* path);
 
 __attribute__((constructor)) static void read_settings(void)
 {
@@ -150,6 +183,12 @@ __attribute__((constructor)) static void read_settings(void)
     const char* fifo_path = getenv("FAIL_TO_FIFO");
     if (fifo_path != NULL && strlen(fifo_path) < sizeof to_fifo)
         strcpy(to_fifo, fifo_path);
+    const char* clock_file = getenv("FAIL_CLOCK");
+    if (clock_file != NULL)
+        map_virtual_clock(clock_file);
+    const char* stop_at = getenv("FAIL_STOP_AT_PAUSE");
+    if (stop_at != NULL)
+        stop_at_pause = strtol(stop_at, NULL, 10);
     unsetenv("FAIL_CALL");
     unsetenv("FAIL_AT");
     unsetenv("FAIL_COUNT");
@@ -165,6 +204,8 @@ __attribute__((constructor)) static void read_settings(void)
     unsetenv("FAIL_ALSO_PATH");
     unsetenv("FAIL_PAUSES");
     unsetenv("FAIL_TO_FIFO");
+    unsetenv("FAIL_CLOCK");
+    unsetenv("FAIL_STOP_AT_PAUSE");
     unsetenv("LD_PRELOAD");
 }
 
@@ -809,6 +850,72 @@ SCAN_UNDER(fscanf, "vfscanf")
 SCAN_UNDER(__isoc99_fscanf, "__isoc99_vfscanf")
 SCAN_UNDER(__isoc23_fscanf, "__isoc23_vfscanf")
 
+/* Opens the FAIL_CLOCK file, makes room in it for the counts and maps it
+   shared, so that the processes the program forks count into the same
+   place; the descriptor is not kept. */
+static void map_virtual_clock(const char* path)
+{
+    int (*real_open)(const char*, int, ...) = next_definition("open");
+    int fd = real_open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    /* Sized without fstat, which a run may have chosen to fail. */
+    off_t size = fd < 0 ? -1 : lseek(fd, 0, SEEK_END);
+    if (size < 0)
+        abort(); /* the pauses would be real, and go unseen */
+    if ((size_t)size < sizeof *virtual_clock && ftruncate(fd, (off_t)sizeof *virtual_clock) != 0)
+        abort();
+    void* (*real_mmap)(void*, size_t, int, int, int, off_t) = next_definition("mmap");
+    void* shared =
+        real_mmap(NULL, sizeof *virtual_clock, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (shared == MAP_FAILED)
+        abort();
+    virtual_clock = shared;
+}
+
+/* Whether the virtual clock moves `clock`: the clocks that measure waits. */
+static int clock_moves(clockid_t clock)
+{
+    return clock == CLOCK_MONOTONIC || clock == CLOCK_MONOTONIC_RAW
+           || clock == CLOCK_MONOTONIC_COARSE || clock == CLOCK_BOOTTIME;
+}
+
+static int64_t nanoseconds(const struct timespec* time)
+{
+    return (int64_t)time->tv_sec * 1000000000 + time->tv_nsec;
+}
+
+/* Counts a pause of `length_ns` in the virtual clock, of the whole run and
+   of this process. The counts are added to in a way that works across
+   processes, as the call count is. */
+static void advance_virtual_clock(int64_t length_ns)
+{
+    if (length_ns < 0)
+        length_ns = 0;
+    clock_ahead_ns += length_ns;
+    __sync_add_and_fetch(&virtual_clock->slept_us, (uint64_t)(length_ns / 1000));
+    __sync_add_and_fetch(&virtual_clock->pauses, 1);
+}
+
+int clock_gettime(clockid_t clock, struct timespec* now)
+{
+    int (*real)(clockid_t, struct timespec*) = next_definition("clock_gettime");
+    int result = real(clock, now);
+    if (result != 0 || virtual_clock == NULL || !clock_moves(clock))
+        return result;
+    int64_t moved = nanoseconds(now) + clock_ahead_ns;
+    now->tv_sec = (time_t)(moved / 1000000000);
+    now->tv_nsec = (long)(moved % 1000000000);
+    return 0;
+}
+
+/* Stops this process at the pause FAIL_STOP_AT_PAUSE chose, before it
+   sleeps; it goes on once a test sends SIGCONT. */
+static void stop_if_chosen(void)
+{
+    if (stop_at_pause > 0 && ++pauses_asked == stop_at_pause)
+        raise(SIGSTOP);
+}
+
 /* Adds the length of a pause asked for to the FAIL_PAUSES file. */
 static void note_pause(const struct timespec* length)
 {
@@ -828,18 +935,36 @@ static void note_pause(const struct timespec* length)
 
 int nanosleep(const struct timespec* length, struct timespec* left)
 {
+    stop_if_chosen();
     note_pause(length);
+    if (virtual_clock != NULL && length != NULL) {
+        advance_virtual_clock(nanoseconds(length));
+        return 0;
+    }
     int (*real)(const struct timespec*, struct timespec*) = next_definition("nanosleep");
     return real(length, left);
 }
 
 /* Only relative pauses are noted: a pause until a moment says nothing of
-   its length by itself. */
+   its length by itself. On the virtual clock, a pause until a moment lasts
+   from the clock's reading to it. */
 int clock_nanosleep(clockid_t clock, int flags, const struct timespec* length,
                     struct timespec* left)
 {
+    stop_if_chosen();
     if (!(flags & TIMER_ABSTIME))
         note_pause(length);
+    if (virtual_clock != NULL && length != NULL) {
+        int64_t asked = nanoseconds(length);
+        if (flags & TIMER_ABSTIME) {
+            struct timespec now;
+            if (clock_gettime(clock, &now) != 0)
+                return errno;
+            asked -= nanoseconds(&now);
+        }
+        advance_virtual_clock(asked);
+        return 0;
+    }
     int (*real)(clockid_t, int, const struct timespec*, struct timespec*) =
         next_definition("clock_nanosleep");
     return real(clock, flags, length, left);

@@ -21,8 +21,10 @@
 
 #include "charmaps_limits/limits_fixture.h"
 #include "support/error_names.h"
+#include "support/hang_guard.h"
 #include "support/noted_pauses.h"
 #include "support/shortage_wait.h"
+#include "support/virtual_clock.h"
 
 namespace {
 
@@ -331,7 +333,7 @@ TEST(failing_calls, decompressor_whose_stream_cannot_be_made_is_ended_not_waited
     adopt_orphans();
     // A gzip that notes its pid and then sleeps without end, writing
     // nothing: only a signal ends it. Should the listing wait for it, the
-    // test ends it after a while, and says so.
+    // test ends it after the hang guard, and says so.
     temp_dir root;
     std::string dir = fixture_charmap_dir(root.path());
     make_dirs(dir);
@@ -354,7 +356,7 @@ TEST(failing_calls, decompressor_whose_stream_cannot_be_made_is_ended_not_waited
                                     "FAIL_ERRNO=" + std::to_string(ENOMEM), "FAIL_TALLY=" + tally},
                                    "PATH=" + programs + ":/usr/bin:/bin");
             },
-            std::chrono::seconds(20),
+            hang_guard,
             [&] {
                 for (pid_t pid : noted_pids(started))
                     kill(pid, SIGKILL);
@@ -376,7 +378,7 @@ TEST(failing_calls, compressed_charmap_that_becomes_a_fifo_before_its_decompress
     // FIFO in its place just before the spawn whose child opens it, with
     // no writer ever. A child that waited in that open for a writer would
     // hold the listing with it; should it, the test plays the writer after
-    // a while, and says so.
+    // the hang guard, and says so.
     temp_dir root;
     std::string dir = fixture_charmap_dir(root.path());
     make_dirs(dir);
@@ -389,7 +391,7 @@ TEST(failing_calls, compressed_charmap_that_becomes_a_fifo_before_its_decompress
         bool rescued = false;
         run_result result = run_with_rescue(
             [&] { return run_shimmed(root.path(), workers, {"FAIL_TO_FIFO=/SWAPPED.gz"}); },
-            std::chrono::seconds(20),
+            hang_guard,
             [&] {
                 int writer = open(swapped.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
                 if (writer >= 0)
@@ -425,5 +427,42 @@ std::vector<call_case> all_cases()
 
 INSTANTIATE_TEST_SUITE_P(charmap_limits, failing_calls, ::testing::ValuesIn(all_cases()),
                          case_name);
+
+TEST(failing_calls, virtual_clock_moves_by_pauses_that_are_never_slept)
+{
+    // The tests of the listing's waits count its pauses on the shim's
+    // virtual clock. Here a program asks for pauses of eleven days and more,
+    // relative and until a moment, and reads its monotonic clock around
+    // them: it can only end because nothing is slept, and the clock it
+    // reads has moved on all the same, by what it asked for and by the
+    // moments it really ran, which the hang guard bounds.
+    temp_dir scratch;
+    const std::string clock = scratch / "clock";
+    const char* const script =
+        "use Time::HiRes qw(clock_gettime nanosleep clock_nanosleep CLOCK_MONOTONIC TIMER_ABSTIME);"
+        "my $start = clock_gettime(CLOCK_MONOTONIC);"
+        "nanosleep(1e15);"
+        "my $middle = clock_gettime(CLOCK_MONOTONIC);"
+        "clock_nanosleep(CLOCK_MONOTONIC, ($middle + 2e6) * 1e9, TIMER_ABSTIME);"
+        "printf \"%.6f\\n%.6f\\n\", $middle - $start, clock_gettime(CLOCK_MONOTONIC) - $middle;";
+    run_options options;
+    options.env = {std::string("LD_PRELOAD=") + FAILING_CALLS_LIBRARY, "FAIL_CLOCK=" + clock};
+    options.timeout_seconds = static_cast<int>(hang_guard.count());
+    run_result result = run_program({"/usr/bin/perl", "-e", script}, options);
+    ASSERT_FALSE(result.timed_out) << "the pauses were slept" << result;
+    ASSERT_EQ(result.status, 0) << result;
+    const std::vector<std::string> moved = output_lines(result.out);
+    ASSERT_EQ(moved.size(), 2u) << result;
+    const double guard = static_cast<double>(hang_guard.count());
+    EXPECT_GE(std::stod(moved[0]), 1e6) << "the relative pause did not move the clock";
+    EXPECT_LE(std::stod(moved[0]), 1e6 + guard);
+    EXPECT_GE(std::stod(moved[1]), 2e6) << "the pause until a moment did not reach it";
+    EXPECT_LE(std::stod(moved[1]), 2e6 + guard);
+    // The pause until a moment lasts from the clock's reading to it.
+    const virtual_sleep slept = slept_on_virtual_clock(clock);
+    EXPECT_EQ(slept.pauses, 2u);
+    EXPECT_GE(slept.slept, std::chrono::seconds(3'000'000) - hang_guard);
+    EXPECT_LE(slept.slept, std::chrono::seconds(3'000'000));
+}
 
 }  // namespace

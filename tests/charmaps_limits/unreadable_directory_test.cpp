@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,8 +18,10 @@
 
 #include "charmaps_limits/limits_fixture.h"
 #include "support/error_names.h"
+#include "support/hang_guard.h"
 #include "support/noted_pauses.h"
 #include "support/shortage_wait.h"
+#include "support/virtual_clock.h"
 
 namespace {
 
@@ -134,6 +137,10 @@ TEST(refused_charmap_directory, refusal_that_passes_is_waited_out_and_one_that_l
             SCOPED_TRACE(std::string(lasting ? "lasting " : "passing ")
                          + std::strerror(error_number));
             std::filesystem::remove(marker);
+            // The pauses are counted on the shim's virtual clock rather
+            // than timed, so that the wait is checked exactly.
+            const std::string clock = scratch / "clock";
+            std::filesystem::remove(clock);
             run_options options;
             options.env = {machine_path,
                            "LOCALE_FIXTURE_ROOT=" + tree.root.path(),
@@ -143,18 +150,20 @@ TEST(refused_charmap_directory, refusal_that_passes_is_waited_out_and_one_that_l
                            "FAIL_AT=1",
                            "FAIL_COUNT=" + std::to_string(count),
                            "FAIL_ERRNO=" + std::to_string(error_number),
-                           "FAIL_MARKER=" + marker};
-            const auto started = std::chrono::steady_clock::now();
+                           "FAIL_MARKER=" + marker,
+                           "FAIL_CLOCK=" + clock};
             run_result result = run_program({fixture_binary(), "-m"}, options);
-            const auto took = std::chrono::steady_clock::now() - started;
             ASSERT_TRUE(std::filesystem::exists(marker)) << "the directory was never opened";
+            const virtual_sleep slept = slept_on_virtual_clock(clock);
             if (lasting) {
                 EXPECT_EQ(result.status, 1) << result;
                 EXPECT_EQ(result.out, "") << result;
                 EXPECT_EQ(result.err, unreadable_report(tree, error_number)) << result;
                 // Waited for, but no longer than any one file of a listing.
-                EXPECT_LT(took, std::chrono::seconds(5));
+                EXPECT_GT(slept.pauses, 1u) << "the refusal was not waited for";
+                EXPECT_LE(slept.slept, shortage_wait::most_per_item) << slept.pauses << " pauses";
             } else {
+                EXPECT_EQ(slept.pauses, 1u) << "one refusal, one pause";
                 EXPECT_EQ(result.status, 0) << result;
                 EXPECT_EQ(result.out, tree.listing()) << result;
                 EXPECT_EQ(result.err, "") << result;
@@ -229,7 +238,7 @@ TEST(refused_charmap_directory, real_descriptor_limit_that_is_raised_is_waited_o
     run_options options;
     options.env = {machine_path, "LOCALE_FIXTURE_ROOT=" + tree.root.path()};
     options.close_stdin = true;
-    options.timeout_seconds = 60;
+    options.timeout_seconds = static_cast<int>(hang_guard.count());
     const std::vector<std::string> argv{prlimit_program, "--nofile=3:64", "--", fixture_binary(),
                                         "-m"};
     {
@@ -239,10 +248,21 @@ TEST(refused_charmap_directory, real_descriptor_limit_that_is_raised_is_waited_o
         EXPECT_EQ(result.out, "") << result;
         EXPECT_EQ(result.err, unreadable_report(tree, EMFILE)) << result;
     }
-    // The program sleeps only in the waiter's pauses before it has its
-    // directory: once it sleeps, it has been refused, and the limit is
-    // raised under it, as another process of the user closing descriptors
-    // would make room.
+    // The program pauses only in the waiter's pauses before it has its
+    // directory: the shim stops it at its first pause, after the refusal,
+    // and the limit is raised under it before it goes on, as another
+    // process of the user closing descriptors would make room. Stopped
+    // there, the program waits for the raise however the processes are
+    // scheduled. The shim is set in the program's own environment, by env
+    // after prlimit, so that prlimit does not load it.
+    const std::vector<std::string> stopped_argv{prlimit_program,
+                                                "--nofile=3:64",
+                                                "--",
+                                                "/usr/bin/env",
+                                                std::string("LD_PRELOAD=") + FAILING_CALLS_LIBRARY,
+                                                "FAIL_STOP_AT_PAUSE=1",
+                                                fixture_binary(),
+                                                "-m"};
     std::atomic<bool> raised{false};
     std::atomic<bool> done{false};
     const pid_t test_process = getpid();
@@ -250,20 +270,21 @@ TEST(refused_charmap_directory, real_descriptor_limit_that_is_raised_is_waited_o
         while (!done.load()) {
             for (pid_t child : child_processes(test_process)) {
                 std::string name;
-                if (process_state(child, name) != 'S' || name != "locale_fixture")
+                if (process_state(child, name) != 'T' || name != "locale_fixture")
                     continue;
                 const struct rlimit room = {64, 64};
                 if (prlimit(child, RLIMIT_NOFILE, &room, nullptr) == 0)
                     raised.store(true);
+                kill(child, SIGCONT);
                 return;
             }
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
-    run_result result = run_program(argv, options);
+    run_result result = run_program(stopped_argv, options);
     done.store(true);
     raiser.join();
-    ASSERT_TRUE(raised.load()) << "the program was never seen waiting" << result;
+    ASSERT_TRUE(raised.load()) << "the program never paused" << result;
     EXPECT_EQ(result.status, 0) << result;
     EXPECT_EQ(result.out, tree.listing()) << result;
     EXPECT_EQ(result.err, "") << result;

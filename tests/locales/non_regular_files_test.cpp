@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "locales_limits/listing_tree.h"
+#include "support/hang_guard.h"
 
 namespace {
 
-// Long enough for any listing of the tree, however loaded the machine.
-constexpr int listing_timeout_seconds = 20;
+// Long enough for any listing of the tree, however loaded the machine: a
+// listing that runs into it is one that waits for a writer.
+constexpr int listing_timeout_seconds = static_cast<int>(hang_guard.count());
 
 struct source_case {
     const char* what;

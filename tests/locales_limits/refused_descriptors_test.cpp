@@ -4,7 +4,6 @@
 // lasts leaves out what that file gives, is said once what it cost after
 // everything else has been printed, and makes the status 1.
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -16,6 +15,7 @@
 #include "support/error_names.h"
 #include "support/noted_pauses.h"
 #include "support/shortage_wait.h"
+#include "support/virtual_clock.h"
 
 namespace {
 
@@ -177,7 +177,8 @@ TEST(refused_descriptors, lasting_refusal_costs_a_bounded_wait_however_many_file
 {
     // Every locale's LC_IDENTIFICATION is refused for good: the first few
     // are waited for, the rest given up at once, and every header is still
-    // printed.
+    // printed. The pauses are counted on the shim's virtual clock rather
+    // than timed, so that the bound is checked exactly.
     temp_dir root;
     const std::string locale_dir = root / "usr/lib/locale";
     const int count = 20;
@@ -188,6 +189,7 @@ TEST(refused_descriptors, lasting_refusal_costs_a_bounded_wait_however_many_file
         headers += std::string(i == 0 ? "" : "\n") + "locale: " + padded(name)
                    + " directory: " + locale_dir + "/" + name + "\n" + separator_line;
     }
+    const std::string clock = root / "clock";
     run_options options;
     options.env = {"LOCALE_FIXTURE_ROOT=" + root.path(),
                    std::string("LD_PRELOAD=") + FAILING_CALLS_LIBRARY,
@@ -195,17 +197,19 @@ TEST(refused_descriptors, lasting_refusal_costs_a_bounded_wait_however_many_file
                    "FAIL_PATH=/LC_IDENTIFICATION",
                    "FAIL_AT=1",
                    "FAIL_COUNT=" + std::to_string(lasting),
-                   "FAIL_ERRNO=" + std::to_string(ENFILE)};
-    auto started = std::chrono::steady_clock::now();
+                   "FAIL_ERRNO=" + std::to_string(ENFILE),
+                   "FAIL_CLOCK=" + clock};
     run_result result = run_program(listing_args(true), options);
-    auto took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(result.status, 1) << result;
     EXPECT_EQ(result.out, headers) << result;
     EXPECT_EQ(result.err, std::string(fixture_binary()) + ": cannot read the category files of "
                               + std::to_string(count) + " locales: " + std::strerror(ENFILE) + "\n")
         << result;
-    // A wait of its own for each would take a second each.
-    EXPECT_LT(took, std::chrono::seconds(count / 2));
+    // A wait of its own for each would take a second each; the whole run's
+    // is no longer than the budget of one listing, which a few files spend.
+    const virtual_sleep slept = slept_on_virtual_clock(clock);
+    EXPECT_GT(slept.slept, shortage_wait::most_per_item) << "the refusals were not waited for";
+    EXPECT_LE(slept.slept, shortage_wait::listing_budget) << slept.pauses << " pauses";
 }
 
 TEST(refused_descriptors, each_file_had_after_a_refusal_leaves_the_next_refusal_the_shortest_pause)
@@ -389,11 +393,18 @@ TEST(refused_descriptors, lasting_refusal_is_said_after_everything_printed)
 // Runs the listing under prlimit's descriptor limit with nothing open but
 // the standard descriptors: whatever the test runner leaves open would take
 // the room the limit leaves. Standard input is closed as well when asked.
+// `preload` is set in the listing's own environment alone (by env, after
+// prlimit), so that a preloaded shim is loaded by the listing and not spent
+// on prlimit.
 run_result run_limited(const listing_tree& tree, const std::string& nofile, bool verbose,
-                       bool stdin_closed)
+                       bool stdin_closed, const std::vector<std::string>& preload = {})
 {
     hand_down_standard_descriptors_only();
     std::vector<std::string> argv{prlimit_program, "--nofile=" + nofile, "--"};
+    if (!preload.empty()) {
+        argv.push_back("/usr/bin/env");
+        argv.insert(argv.end(), preload.begin(), preload.end());
+    }
     for (const std::string& word : listing_args(verbose))
         argv.push_back(word);
     run_options options;
@@ -416,13 +427,16 @@ TEST(refused_descriptors, one_descriptor_beside_the_standard_three_lists_everyth
     }
 }
 
-TEST(refused_descriptors, no_descriptor_to_spare_is_reported_within_seconds)
+TEST(refused_descriptors, no_descriptor_to_spare_is_reported_after_a_bounded_wait)
 {
     if (access(prlimit_program, X_OK) != 0)
         GTEST_SKIP() << "prlimit is needed";
     // Standard input is closed, and the program keeps its place taken, so
     // that no file of its own fits under the limit of three: every source
     // is lost, each is said, and the waiting is bounded for the whole run.
+    // The shim only keeps the virtual clock on which the pauses are
+    // counted; the descriptor it takes for that at start-up is given back
+    // before the program runs.
     listing_tree tree;
     const std::string program = std::string(fixture_binary()) + ": ";
     const std::string reason = std::string(": ") + std::strerror(EMFILE) + "\n";
@@ -439,15 +453,21 @@ TEST(refused_descriptors, no_descriptor_to_spare_is_reported_within_seconds)
          archive_and_directory + program + "cannot read 1 alias file" + reason},
         {true, "", archive_and_directory},
     };
+    temp_dir scratch;
     for (const limited_case& c : cases) {
         SCOPED_TRACE(c.verbose ? "-a -v" : "-a");
-        auto started = std::chrono::steady_clock::now();
-        run_result result = run_limited(tree, "3", c.verbose, true);
-        auto took = std::chrono::steady_clock::now() - started;
+        const std::string clock = scratch / (c.verbose ? "clock-verbose" : "clock");
+        run_result result = run_limited(
+            tree, "3", c.verbose, true,
+            {std::string("LD_PRELOAD=") + FAILING_CALLS_LIBRARY, "FAIL_CLOCK=" + clock});
         EXPECT_EQ(result.status, 1) << result;
         EXPECT_EQ(result.out, c.out) << result;
         EXPECT_EQ(result.err, c.err) << result;
-        EXPECT_LT(took, std::chrono::seconds(5));
+        // Two sources or three, each waited for: as long as one listing
+        // may wait in all, never a wait of its own for each.
+        const virtual_sleep slept = slept_on_virtual_clock(clock);
+        EXPECT_GT(slept.slept, shortage_wait::most_per_item) << "the refusals were not waited for";
+        EXPECT_LE(slept.slept, shortage_wait::listing_budget) << slept.pauses << " pauses";
     }
 }
 

@@ -43,9 +43,9 @@ const test_limit limits[] = {
     // for a few children leaves none.
     {"charmap_limits.room_for_one_child_lists_every_name", under_emulation,
      "the emulator's threads count against the limit of processes"},
-    {"charmap_limits.room_for_no_child_reports_the_headers_it_could_not_read_within_seconds",
+    {"charmap_limits.room_for_no_child_reports_the_headers_it_could_not_read_after_a_bounded_wait",
      under_emulation, "the emulator's threads count against the limit of processes"},
-    {"charmap_limits.passing_shortage_of_processes_costs_no_name", under_emulation,
+    {"charmap_limits.passing_shortage_of_processes_loses_no_name_silently", under_emulation,
      "the emulator's threads count against the limit of processes"},
     // The emulator reserves its code buffer and the emulated machine's
     // memory in the same address space, more than the limits leave.
@@ -58,7 +58,7 @@ const test_limit limits[] = {
     // The emulator opens files of its own before the program starts, so
     // a limit that leaves the program no descriptor beyond the standard
     // three leaves the emulator none to start with.
-    {"refused_descriptors.no_descriptor_to_spare_is_reported_within_seconds", under_emulation,
+    {"refused_descriptors.no_descriptor_to_spare_is_reported_after_a_bounded_wait", under_emulation,
      "the emulator needs descriptors of its own before the program starts"},
     {"refused_charmap_directory.real_descriptor_limit_that_is_raised_is_waited_out",
      under_emulation, "the emulator needs descriptors of its own before the program starts"},
@@ -70,6 +70,10 @@ const test_limit limits[] = {
      "posix_spawn reports success for a missing program"},
     {"charmap_file.decompressor_holds_no_other_charmaps_descriptors", under_emulation,
      "posix_spawn returns before the child has run its exec"},
+    // The program that shows the shim's virtual clock is the build
+    // machine's perl, into which the target's shim cannot be loaded.
+    {"failing_calls.virtual_clock_moves_by_pauses_that_are_never_slept", under_emulation,
+     "the target's shim cannot be loaded into the build machine's perl"},
     // valgrind has no tool for an emulated machine's code.
     {"memcheck.*", under_emulation, "valgrind cannot run the target's binaries"},
     // A character set other than UTF-8 needs the C library's converter
