@@ -24,6 +24,7 @@ std::uint64_t file_reader::read_file(std::uint64_t offset, unsigned char* into,
         length = end_ - offset;
     if (!fd_) {
         std::memcpy(into, memory_.data() + offset, length);
+        bytes_read_ += length;
         return length;
     }
     std::uint64_t had = 0;
@@ -40,6 +41,7 @@ std::uint64_t file_reader::read_file(std::uint64_t offset, unsigned char* into,
             error_ = errno;
         break;
     }
+    bytes_read_ += had;
     // A read that came back short found the file cut (or unreadable) from
     // there on: nothing past that point is asked of it again.
     if (had < length)

@@ -47,6 +47,9 @@ public:
     // The error number of a read that failed other than at the file's end
     // (an I/O error), or 0.
     int error() const { return error_; }
+    // How many bytes have been read from the file so far: what reading it
+    // has cost, which stays near what was asked for whatever the file says.
+    std::uint64_t bytes_read() const { return bytes_read_; }
 
     // Copies up to length bytes at offset into `into`; answers how many it
     // had, fewer when the file ends sooner. The cache is left alone, so that
@@ -94,6 +97,7 @@ private:
     std::uint64_t size_ = 0;
     std::uint64_t end_ = 0;
     int error_ = 0;
+    std::uint64_t bytes_read_ = 0;
     // Every offset at or past this one starts a text that has no zero byte
     // before the file's end, so that many texts that start inside one long
     // unterminated run do not each scan it.

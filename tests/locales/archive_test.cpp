@@ -4,7 +4,6 @@
 // fixture-rooted program.
 #include "locales/archive.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <random>
@@ -316,12 +315,17 @@ TEST(archive, many_slots_into_one_unterminated_run_cost_no_scan_each)
         put_u32(bytes, archive_header_size + archive_slot_size * s + 4, run_start + s);
         put_u32(bytes, archive_header_size + archive_slot_size * s + 8, 56);
     }
-    auto start = std::chrono::steady_clock::now();
-    collected result = collect(bytes, false);
-    auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(result.count, 0);
-    EXPECT_EQ(result.names, "");
-    EXPECT_LT(elapsed, std::chrono::seconds(3));
+    // The run is far larger than what the reader caches, so that every
+    // scan of it would be a read of it.
+    file_reader reader(byte_view(bytes.data(), bytes.size()));
+    name_set set;
+    int count = 0;
+    std::string out = captured_stdout([&] {
+        count = collect_archive_locales(reader, test_archive_path, set, separator_79.c_str());
+    });
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(out, "");
+    EXPECT_LT(reader.bytes_read(), 2 * bytes.size());
 }
 
 // Random corruptions of a valid archive, for the sanitizer build: whatever
