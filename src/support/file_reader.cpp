@@ -54,21 +54,44 @@ std::uint64_t file_reader::read(std::uint64_t offset, void* into, std::uint64_t 
     return read_file(offset, static_cast<unsigned char*>(into), length);
 }
 
+void file_reader::make_cache(std::size_t slots)
+{
+    // No more slots than the file has pages: a small file costs a page or
+    // two, however many files are read.
+    const std::uint64_t file_pages = (size_ + page_size - 1) / page_size;
+    slots_ = file_pages < slots ? static_cast<std::size_t>(file_pages) : slots;
+    pages_ = std::make_unique<page[]>(slots_);
+    cache_ = std::make_unique_for_overwrite<unsigned char[]>(slots_ * page_size);
+    misses_ = read_again_ = 0;
+}
+
 const file_reader::page* file_reader::page_at(std::uint64_t offset)
 {
     if (offset >= end_)
         return nullptr;
+    if (!pages_)
+        make_cache(first_slots);
     const std::uint64_t number = offset / page_size;
-    page& cached = pages_[number % cached_pages];
-    if (cached.number != number) {
-        if (!cached.data)
-            cached.data = std::make_unique_for_overwrite<unsigned char[]>(page_size);
-        cached.number = number;
-        cached.length = read_file(number * page_size, cached.data.get(), page_size);
+    page* cached = &pages_[number % slots_];
+    if (cached->number != number) {
+        ++misses_;
+        if (cached->put_out == number)
+            ++read_again_;
+        // A quarter of the misses or more are of pages put out to make
+        // room: the cache is too small for what is being read, and
+        // doubles, starting empty.
+        if (slots_ < most_slots && misses_ >= slots_ && 4 * read_again_ >= misses_) {
+            make_cache(2 * slots_ < most_slots ? 2 * slots_ : most_slots);
+            cached = &pages_[number % slots_];
+        }
+        cached->put_out = cached->number;
+        cached->number = number;
+        cached->length =
+            read_file(number * page_size, cache_.get() + (number % slots_) * page_size, page_size);
     }
-    if (offset - number * page_size >= cached.length)
+    if (offset - number * page_size >= cached->length)
         return nullptr;
-    return &cached;
+    return cached;
 }
 
 std::optional<byte_view> file_reader::bytes(std::uint64_t offset, std::uint64_t length)
@@ -83,7 +106,7 @@ std::optional<byte_view> file_reader::bytes(std::uint64_t offset, std::uint64_t 
         const page* found = page_at(offset);
         if (found == nullptr || within + length > found->length)
             return std::nullopt;
-        return byte_view(found->data.get() + within, length);
+        return byte_view(page_data(*found) + within, length);
     }
     // Across pages: gathered from them, so that what straddles a page
     // boundary costs no read of its own once its pages are cached; a long
@@ -103,7 +126,7 @@ std::optional<byte_view> file_reader::bytes(std::uint64_t offset, std::uint64_t 
         std::uint64_t piece = found->length - from;
         if (piece > length - done)
             piece = length - done;
-        std::memcpy(scratch_.data() + done, found->data.get() + from, piece);
+        std::memcpy(scratch_.data() + done, page_data(*found) + from, piece);
         done += piece;
         if (done < length && found->length < page_size)
             return std::nullopt;  // the file ends inside this page now
@@ -135,7 +158,7 @@ std::optional<std::string_view> file_reader::text_at(std::uint64_t offset)
             available = end_ - base;
         if (available > unterminated_from_ - base)
             available = unterminated_from_ - base;
-        const unsigned char* start = found->data.get() + (at - base);
+        const unsigned char* start = page_data(*found) + (at - base);
         const std::uint64_t length = available - (at - base);
         const auto* zero = static_cast<const unsigned char*>(std::memchr(start, 0, length));
         if (zero != nullptr && !copying)

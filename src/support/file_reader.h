@@ -12,7 +12,6 @@
 // in proportion to what was asked for, never to what the file declares.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -77,17 +76,29 @@ public:
 
 private:
     static constexpr std::uint64_t page_size = 4096;
-    static constexpr std::size_t cached_pages = 64;
+    // The cache starts small, which suits what is read once (the data of
+    // each locale, scattered over the archive), and doubles, up to 4 MiB,
+    // while pages put out of it are soon wanted again (the records of a
+    // large archive, which a walk in slot order reads in no order at all).
+    // Only the pages that are used take memory.
+    static constexpr std::size_t first_slots = 64;
+    static constexpr std::size_t most_slots = 1024;
 
     struct page {
-        std::uint64_t number = UINT64_MAX;  // which page of the file, if any
-        std::uint64_t length = 0;           // how much of it the file held
-        std::unique_ptr<unsigned char[]> data;
+        std::uint64_t number = UINT64_MAX;   // which page of the file, if any
+        std::uint64_t length = 0;            // how much of it the file held
+        std::uint64_t put_out = UINT64_MAX;  // the page that was here before
     };
 
+    // Makes the cache empty, with room for `slots` pages.
+    void make_cache(std::size_t slots);
     // The page holding offset, read when not cached; nothing when the file
     // holds no byte there.
     const page* page_at(std::uint64_t offset);
+    const unsigned char* page_data(const page& cached) const
+    {
+        return cache_.get() + static_cast<std::size_t>(&cached - pages_.get()) * page_size;
+    }
     // pread into `into` until length bytes are had, the file ends or a read
     // fails; answers how many were had.
     std::uint64_t read_file(std::uint64_t offset, unsigned char* into, std::uint64_t length);
@@ -102,7 +113,13 @@ private:
     // before the file's end, so that many texts that start inside one long
     // unterminated run do not each scan it.
     std::uint64_t unterminated_from_ = UINT64_MAX;
-    std::array<page, cached_pages> pages_;
+    // The cached pages and their bytes: page k of the file in slot k
+    // modulo slots_.
+    std::unique_ptr<page[]> pages_;
+    std::unique_ptr<unsigned char[]> cache_;
+    std::size_t slots_ = first_slots;
+    std::uint64_t misses_ = 0;            // since the cache last grew
+    std::uint64_t read_again_ = 0;        // of them, pages put out of their slot before
     std::vector<unsigned char> scratch_;  // what spans pages
 };
 
