@@ -24,10 +24,6 @@ constexpr std::uint64_t slot_size = 12;
 
 // A locale record: a first word the listing does not read, then where each
 // category's compiled data lies, by the C library's category number.
-struct category_location {
-    std::uint32_t offset;
-    std::uint32_t length;
-};
 struct locale_record {
     std::uint32_t first_word;
     category_location locations[13];
@@ -139,20 +135,16 @@ std::optional<block_data> read_block_data(file_reader& archive, std::uint64_t re
     return block_data{record.locations[LC_IDENTIFICATION], record.locations[LC_CTYPE]};
 }
 
-// The lines of the block of the locale record at record_offset, after its
-// header and separator: nothing when the record is damaged, or when the
-// file was found cut short of the record or its data while they were read,
-// as a file cut at that point would have it.
-std::optional<std::string> read_block(file_reader& archive, std::uint64_t record_offset)
+// The lines of the block of an entry, after its header and separator:
+// nothing when the file was found cut short of the entry's record or data
+// while they were read, as a file cut at that point would have it.
+std::optional<std::string> read_block(file_reader& archive, const archive_entry& entry)
 {
-    std::optional<block_data> data = read_block_data(archive, record_offset);
-    if (!data)
-        return std::nullopt;
-    file_region identification(archive, data->identification.offset, data->identification.length);
-    file_region ctype(archive, data->ctype.offset, data->ctype.length);
+    file_region identification(archive, entry.identification.offset, entry.identification.length);
+    file_region ctype(archive, entry.ctype.offset, entry.ctype.length);
     std::string lines = identification_summary(identification);
     lines += codeset_summary(ctype);
-    if (archive.end() < record_offset + sizeof(locale_record)
+    if (archive.end() < entry.record_offset + sizeof(locale_record)
         || identification.held() < identification.size() || ctype.held() < ctype.size())
         return std::nullopt;
     return lines;
@@ -201,9 +193,11 @@ int collect_archive_locales(file_reader& archive, const char* archive_path, name
     walk_name_table(archive, *header, header->name_table_used,
                     [&](const char* name, std::uint32_t record_offset) {
                         heap_block<char[]> copy(strdup_or_die(name));
-                        if (!read_block_data(archive, record_offset))
+                        std::optional<block_data> data = read_block_data(archive, record_offset);
+                        if (!data)
                             return false;
-                        entries.push_back(archive_entry{copy.get(), record_offset});
+                        entries.push_back(archive_entry{copy.get(), record_offset,
+                                                        data->identification, data->ctype});
                         names.push_back(std::move(copy));
                         return true;
                     });
@@ -211,7 +205,7 @@ int collect_archive_locales(file_reader& archive, const char* archive_path, name
         qsort(entries.data(), entries.size(), sizeof(archive_entry), compare_locale_names);
     int printed = 0;
     for (const archive_entry& entry : entries) {
-        std::optional<std::string> lines = read_block(archive, entry.record_offset);
+        std::optional<std::string> lines = read_block(archive, entry);
         if (!lines)
             continue;
         set.add_copy(entry.name);

@@ -9,11 +9,20 @@
 #include "support/file_reader.h"
 #include "support/name_set.h"
 
+// Where one category's compiled data lies in the archive.
+struct category_location {
+    std::uint32_t offset;
+    std::uint32_t length;
+};
+
 // One occupied slot of the name table, for the -v listing: a copy of the
-// name and the offset of the slot's locale record.
+// name, the offset of the slot's locale record, and where the record says
+// the two categories of its block lie, so that the record is read once.
 struct archive_entry {
     const char* name;
     std::uint32_t record_offset;
+    category_location identification;
+    category_location ctype;
 };
 
 // Opens the archive at archive_path and hands it to collect_archive_locales.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "support/file_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -62,6 +63,8 @@ void file_reader::make_cache(std::size_t slots)
     slots_ = file_pages < slots ? static_cast<std::size_t>(file_pages) : slots;
     pages_ = std::make_unique<page[]>(slots_);
     cache_ = std::make_unique_for_overwrite<unsigned char[]>(slots_ * page_size);
+    put_out_ = std::make_unique_for_overwrite<std::uint64_t[]>(slots_ * remembered_per_slot);
+    std::fill_n(put_out_.get(), slots_ * remembered_per_slot, UINT64_MAX);
     misses_ = read_again_ = 0;
 }
 
@@ -75,7 +78,8 @@ const file_reader::page* file_reader::page_at(std::uint64_t offset)
     page* cached = &pages_[number % slots_];
     if (cached->number != number) {
         ++misses_;
-        if (cached->put_out == number)
+        const std::size_t remembered = slots_ * remembered_per_slot;
+        if (put_out_[number % remembered] == number)
             ++read_again_;
         // A quarter of the misses or more are of pages put out to make
         // room: the cache is too small for what is being read, and
@@ -84,7 +88,8 @@ const file_reader::page* file_reader::page_at(std::uint64_t offset)
             make_cache(2 * slots_ < most_slots ? 2 * slots_ : most_slots);
             cached = &pages_[number % slots_];
         }
-        cached->put_out = cached->number;
+        if (cached->number != UINT64_MAX)
+            put_out_[cached->number % (slots_ * remembered_per_slot)] = cached->number;
         cached->number = number;
         cached->length =
             read_file(number * page_size, cache_.get() + (number % slots_) * page_size, page_size);

@@ -85,10 +85,11 @@ private:
     static constexpr std::size_t most_slots = 1024;
 
     struct page {
-        std::uint64_t number = UINT64_MAX;   // which page of the file, if any
-        std::uint64_t length = 0;            // how much of it the file held
-        std::uint64_t put_out = UINT64_MAX;  // the page that was here before
+        std::uint64_t number = UINT64_MAX;  // which page of the file, if any
+        std::uint64_t length = 0;           // how much of it the file held
     };
+    // How many pages put out of the cache it remembers, for each slot.
+    static constexpr std::size_t remembered_per_slot = 4;
 
     // Makes the cache empty, with room for `slots` pages.
     void make_cache(std::size_t slots);
@@ -118,8 +119,10 @@ private:
     std::unique_ptr<page[]> pages_;
     std::unique_ptr<unsigned char[]> cache_;
     std::size_t slots_ = first_slots;
+    // Pages put out of the cache lately, page k at k modulo their number.
+    std::unique_ptr<std::uint64_t[]> put_out_;
     std::uint64_t misses_ = 0;            // since the cache last grew
-    std::uint64_t read_again_ = 0;        // of them, pages put out of their slot before
+    std::uint64_t read_again_ = 0;        // of them, of pages put out lately
     std::vector<unsigned char> scratch_;  // what spans pages
 };
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <unistd.h>
 
@@ -143,6 +144,33 @@ TEST(file_reader, region_keeps_its_texts_and_words_inside_it)
     EXPECT_TRUE(region.u32_at(26));
     EXPECT_FALSE(region.u32_at(27));
     EXPECT_EQ(region.held(), 30u);
+}
+
+// Reads scattered at random over more pages than the cache first holds,
+// again and again, as a walk in slot order reads the records of a large
+// archive: the cache grows until they fit, and each page is read a few
+// times at most (once for each size the cache has had), not once for
+// every word read from it.
+TEST(file_reader, pages_read_again_and_again_are_read_a_few_times_at_most)
+{
+    const std::string bytes(2 << 20, 'r');
+    file_reader reader(byte_view(bytes.data(), bytes.size()));
+    std::mt19937 random(20270104);
+    std::uniform_int_distribution<std::uint64_t> offset(0, bytes.size() - 4);
+    for (int i = 0; i < 20000; ++i)
+        ASSERT_TRUE(reader.u32_at(offset(random)));
+    EXPECT_LT(reader.bytes_read(), 6 * bytes.size());
+}
+
+// Data read once, page after page, as the data of each locale is: every
+// page is read once, whatever the cache's size.
+TEST(file_reader, pages_read_once_are_read_once)
+{
+    const std::string bytes(8 << 20, 'd');
+    file_reader reader(byte_view(bytes.data(), bytes.size()));
+    for (std::uint64_t at = 0; at + 4 <= bytes.size(); at += 1000)
+        ASSERT_TRUE(reader.u32_at(at));
+    EXPECT_LE(reader.bytes_read(), bytes.size());
 }
 
 }  // namespace
