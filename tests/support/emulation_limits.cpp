@@ -53,8 +53,10 @@ const test_limit limits[] = {
      under_emulation, "the emulator needs more address space than the limit allows"},
     {"charmap_limits.plain_charmap_larger_than_the_address_space_is_read", under_emulation,
      "the emulator needs more address space than the limit allows"},
-    {"listing_failures.archive_larger_than_the_address_space_is_not_passed_over", under_emulation,
+    {"listing_failures.archive_larger_than_the_address_space_is_listed", under_emulation,
      "the emulator needs more address space than the limit allows"},
+    {"listing_failures.sparse_archive_declaring_the_largest_table_costs_no_memory",
+     under_emulation, "the emulator needs more heap than the limit allows"},
     // The emulator opens files of its own before the program starts, so
     // a limit that leaves the program no descriptor beyond the standard
     // three leaves the emulator none to start with.
