@@ -448,6 +448,11 @@ TEST(failing_calls, virtual_clock_moves_by_pauses_that_are_never_slept)
     run_options options;
     options.env = {std::string("LD_PRELOAD=") + FAILING_CALLS_LIBRARY, "FAIL_CLOCK=" + clock};
     options.timeout_seconds = static_cast<int>(hang_guard.count());
+    // A shim built for another word size than the machine's perl (the
+    // 32-bit x86 build on a 64-bit machine) is not loaded into it.
+    run_result loads = run_program({"/usr/bin/perl", "-e", "1"}, options);
+    if (loads.err.find("cannot be preloaded") != std::string::npos)
+        GTEST_SKIP() << "the shim cannot be loaded into the machine's perl: " << loads.err;
     run_result result = run_program({"/usr/bin/perl", "-e", script}, options);
     ASSERT_FALSE(result.timed_out) << "the pauses were slept" << result;
     ASSERT_EQ(result.status, 0) << result;
