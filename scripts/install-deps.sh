@@ -67,8 +67,11 @@ declare -A qemu_cpu=([arm64]=aarch64 [s390x]=s390x [armhf]=arm [armel]=arm
 # packages' copy of the target's libraries.
 declare -A from_cross=([riscv64]=1)
 root_packages=(libc6 libstdc++6 libgcc-s1)
-roots=/usr/local/lib/locale-target-roots
-prefixes=/etc/qemu-binfmt
+# Moved elsewhere by the script's own check (tests/packaging), which runs
+# it against stubs of the package tools.
+roots=${LOCALE_TARGET_ROOTS-/usr/local/lib/locale-target-roots}
+prefixes=${LOCALE_QEMU_PREFIXES-/etc/qemu-binfmt}
+binfmt=${LOCALE_BINFMT_DIR-/proc/sys/fs/binfmt_misc}
 
 host_arch=$(dpkg --print-architecture)
 problems=()  # one line per suite that will not run, with why
@@ -317,6 +320,22 @@ link_prefix() {
   as_root mkdir -p "$prefixes" && as_root ln -s "$roots/$cpu" "$link"
 }
 
+# runs_32bit_programs: this machine runs a 32-bit x86 program, on its
+# processor or through an emulator that the kernel starts for it. Not
+# every 64-bit x86 kernel has the 32-bit compatibility mode; without it
+# every such program fails with "Exec format error". Succeeds when no
+# probe can be built, which the i386 preset's own check then reports.
+runs_32bit_programs() {
+  local dir status=0
+  dir=$(mktemp -d) || return 0
+  if printf 'int main(void) { return 0; }\n' >"$dir/probe.c" &&
+    gcc -m32 "$dir/probe.c" -o "$dir/probe" >/dev/null 2>&1; then
+    "$dir/probe" >/dev/null 2>&1 || status=1
+  fi
+  rm -rf "$dir"
+  return "$status"
+}
+
 list_installed
 
 # --- what is missing ------------------------------------------------------
@@ -362,6 +381,21 @@ if $all; then
     require "the i386 preset (at the C library's version $libc_version)" g++-multilib \
       "libc6-i386=$libc_version" "libc6-dev-i386=$libc_version" \
       "libc6-x32=$libc_version" "libc6-dev-x32=$libc_version"
+    # Where the kernel runs no 32-bit program, the preset builds as a
+    # cross build and its tests run under qemu-i386 (cmake/i386-toolchain.cmake),
+    # which the kernel is to start for the programs that the tests start.
+    # The multilib packages hold the libraries that those programs load.
+    if ! runs_32bit_programs; then
+      note "this machine runs no 32-bit x86 program itself: the i386 preset is a" \
+        "cross build there, tested under qemu-i386"
+      if ! install_packages qemu-user-static; then
+        problem "the i386 preset will not run: this machine runs no 32-bit x86 program," \
+          "and qemu-user-static cannot be installed"
+      elif [[ ! -e $binfmt/qemu-i386 ]] && ! as_root bash "$here/register-binfmt.sh" i386; then
+        problem "the i386 preset will not pass: the kernel cannot start its programs" \
+          "(binfmt_misc registration of qemu-i386 failed)"
+      fi
+    fi
   fi
   # Valgrind runs a 32-bit program only with the debugging symbols of the
   # 32-bit loader, which come with i386's C library, a multiarch package
@@ -398,7 +432,9 @@ if $all; then
     read -ra own <<<"${target_packages[$arch]}"
     cross_packages+=("${own[@]}")
   done
-  install_packages "${cross_packages[@]}"
+  install_packages "${cross_packages[@]}" || true  # what is missing is said below
+  installed strace || problem "the check that a cross build runs nothing of the target's" \
+    "(packaging.cross_build_runs_nothing_of_the_target) will not run: cannot install strace"
   for arch in "${targets[@]}"; do
     read -ra own <<<"${target_packages[$arch]}"
     missing=()
@@ -439,8 +475,11 @@ if $all; then
     sort -u)
   unregistered=()
   for cpu in "${ready_cpus[@]}"; do
-    link_prefix "$cpu"
-    [[ -e /proc/sys/fs/binfmt_misc/qemu-$cpu ]] || unregistered+=("$cpu")
+    if ! link_prefix "$cpu"; then
+      problem "the emulated suites of $cpu will not pass: cannot link $prefixes/$cpu to" \
+        "$roots/$cpu, qemu's library prefix"
+    fi
+    [[ -e $binfmt/qemu-$cpu ]] || unregistered+=("$cpu")
   done
   if ((${#unregistered[@]})) && ! as_root bash "$here/register-binfmt.sh" "${unregistered[@]}"; then
     problem "the emulated suites of ${unregistered[*]} will not pass: the kernel cannot" \
