@@ -14,6 +14,8 @@
 #   --keep-root DIR  keep the prepared root in DIR and reuse it next time;
 #                    each run still starts from the root as prepared, in an
 #                    overlay that is thrown away. Remove DIR for a new one.
+#                    A DIR/root that this script did not make is refused,
+#                    never removed.
 #   --tmpdir-fs FS   what TMPDIR is on: a fresh loop-mounted ext4, whose
 #                    directories list their entries in an order of their
 #                    own (the default), or a tmpfs.
@@ -28,6 +30,8 @@ user=dev
 # Where the diverted program goes: no directory on anyone's PATH.
 diverted_locale=/usr/libexec/diverted/locale
 set_up_packages=(build-essential cmake git sudo locales)
+# Beside a root that --keep-root DIR holds: the script made DIR/root.
+made_mark=.made-by-check-fresh-debian
 
 usage() {
   echo "usage: $0 [--keep-root DIR] [--tmpdir-fs ext4|tmpfs]" >&2
@@ -282,13 +286,18 @@ ended_by_signal() {
 
 # timed NAME COMMAND...: runs COMMAND and notes how long it took. COMMAND
 # runs in the background, so that a signal to end is acted on at once
-# rather than when it is done.
+# rather than when it is done. The shell starts a background job with
+# interrupts and quits ignored, which everything it runs would inherit;
+# the job gives them back their default first, as a user's shell has them.
 timed() {
   local name=$1 start status=0
   shift
   echo "== fresh Debian: $name"
   start=$EPOCHREALTIME
-  "$@" &
+  (
+    trap - INT QUIT
+    "$@"
+  ) &
   wait "$!" || status=$?
   phase_names+=("$name")
   phase_seconds+=("$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.0f", b - a }')")
@@ -456,6 +465,14 @@ run_as_user() {
     --whitelist-environment=TMPDIR --command "cd locale && $1" </dev/null
 }
 
+# check_dispositions MASK: neither SIGINT nor SIGQUIT is ignored in MASK,
+# a process's SigIgn line.
+check_dispositions() {
+  [[ $1 =~ ^[0-9a-f]+$ ]] || die "unreadable signal dispositions: '$1'"
+  (((16#$1 & 6) == 0)) ||
+    die "the README's commands would run with SIGINT or SIGQUIT ignored (SigIgn $1)"
+}
+
 inside() {
   [ $$ -eq 1 ] || die "--inside is for the script's own use"
   run_dir=$1
@@ -489,7 +506,14 @@ inside() {
     else
       mkdir -p "$keep_dir"
       ! mounted_under "$keep_dir" || die "something is mounted under $keep_dir"
-      rm -rf --one-file-system -- "$base"
+      # A root left unfinished by an earlier run is made anew; anything
+      # else there is someone's, and stays.
+      if [ -e "$base" ] || [ -L "$base" ]; then
+        [ -f "$keep_dir/$made_mark" ] ||
+          die "$base exists and was not made by this script: remove it or keep the root elsewhere"
+        rm -rf --one-file-system -- "$base"
+      fi
+      : >"$keep_dir/$made_mark"
       target=$base
       prepare_base
       unmount_all
@@ -504,6 +528,15 @@ inside() {
   fi
   mount_tmpdir
   timed "clone $(git_repo rev-parse --short HEAD)" clone_head
+
+  # The commands run with the signal dispositions that a user's login
+  # shell gives them, through the same steps: a listing that the tests
+  # start inherits them.
+  timed "signal dispositions as $user" run_as_user \
+    "sed -n 's/^SigIgn:[[:space:]]*//p' /proc/self/status >/tmp/dispositions" ||
+    die "cannot read the signal dispositions of the README's commands"
+  check_dispositions "$(cat "$target/tmp/dispositions")"
+  rm -f "$target/tmp/dispositions"
 
   local i status failed=()
   for i in "${!commands[@]}"; do

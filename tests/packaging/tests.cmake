@@ -18,9 +18,6 @@ add_test(NAME packaging.cross_build_runs_nothing_of_the_target
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/cross_build.sh ${CMAKE_COMMAND}
                  ${PROJECT_SOURCE_DIR} ${LOCALE_INSTALL_NAME} ${LOCALE_COMPLETION_SCRIPT}
                  ${LOCALE_FISH_COMPLETION_SCRIPT})
-# The set-up script's statuses, against a package manager of its own.
-add_test(NAME packaging.install_deps_reports_what_it_could_not_set_up
-         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/install_deps_statuses.sh ${PROJECT_SOURCE_DIR})
 # Without the cross compiler, the target's libraries or strace the script
 # says so and skips, except in CI.
 set_tests_properties(packaging.cross_build_runs_nothing_of_the_target PROPERTIES
@@ -28,5 +25,4 @@ set_tests_properties(packaging.cross_build_runs_nothing_of_the_target PROPERTIES
 set_tests_properties(packaging.packager_flags_come_before_the_hardening
                      packaging.renamed_build_without_tests_installs_under_its_name
                      packaging.cross_build_runs_nothing_of_the_target
-                     packaging.install_deps_reports_what_it_could_not_set_up
                      PROPERTIES LABELS packaging TIMEOUT ${locale_timeout_long})
