@@ -30,4 +30,5 @@ set_tests_properties(packaging.packager_flags_come_before_the_hardening
                      packaging.renamed_build_without_tests_installs_under_its_name
                      packaging.cross_build_runs_nothing_of_the_target
                      packaging.cross_presets_without_tests_need_no_emulator
-                     PROPERTIES LABELS packaging TIMEOUT ${locale_timeout_long})
+                     PROPERTIES LABELS packaging TIMEOUT ${locale_timeout_long}
+                                ${locale_takes_two_processors})

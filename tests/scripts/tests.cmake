@@ -16,4 +16,5 @@ set_tests_properties(scripts.fresh_debian_keeps_only_a_root_of_its_own PROPERTIE
                      SKIP_RETURN_CODE 77)
 set_tests_properties(scripts.install_deps_reports_what_it_could_not_set_up
                      scripts.fresh_debian_keeps_only_a_root_of_its_own
-                     PROPERTIES LABELS scripts TIMEOUT ${locale_timeout_short})
+                     PROPERTIES LABELS scripts TIMEOUT ${locale_timeout_short}
+                                ${locale_takes_one_processor})
