@@ -17,12 +17,15 @@
 # sudo when not run as root.
 #
 # The emulated targets' programs run under qemu on the targets' own C
-# library and C++ runtime, unpacked from the targets' archives into a root
-# per emulated processor under /usr/local/lib/locale-target-roots, which
+# library and C++ runtime, unpacked by mmdebstrap from the targets'
+# archives, through the machine's own package sources, into a root per
+# emulated processor under /usr/local/lib/locale-target-roots, which
 # /etc/qemu-binfmt/<processor> (qemu's default library prefix) names. They
 # are not installed as multiarch packages: those must match the machine's
 # own C library version for version, which a foreign archive often lacks
-# after a security update.
+# after a security update; and the machine's dpkg is given no foreign
+# architecture for them, so its own package lists stay as they were (i386
+# aside, whose debugging symbols the 32-bit memcheck test reads).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -74,6 +77,9 @@ prefixes=${LOCALE_QEMU_PREFIXES-/etc/qemu-binfmt}
 binfmt=${LOCALE_BINFMT_DIR-/proc/sys/fs/binfmt_misc}
 
 host_arch=$(dpkg --print-architecture)
+# The release whose packages the targets' roots are made of: the machine's
+# own, as its package sources name it.
+release=$( . /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME-}")
 problems=()  # one line per suite that will not run, with why
 notes=()     # what the user should know but stops nothing
 
@@ -174,44 +180,6 @@ add_architecture() {
   as_root dpkg --add-architecture "$1" && updated=false
 }
 
-# load_candidates ARCH...: the versions of root_packages for each ARCH that
-# the package lists offer now, into candidate[PACKAGE:ARCH]. One query for
-# all: each reads every list anew.
-declare -A candidate=()
-load_candidates() {
-  local arch package names=() name
-  for arch in "$@"; do
-    for package in "${root_packages[@]}"; do names+=("$package:$arch"); done
-  done
-  ((${#names[@]})) || return 0
-  while read -r name version; do
-    [[ $version == "(none)" ]] || candidate[$name]=$version
-  done < <(LC_ALL=C apt-cache policy "${names[@]}" 2>/dev/null | awk '
-    /^[^ ]/ { sub(/:$/, ""); name = $0 }
-    /^  Candidate:/ { print name, $2 }')
-}
-
-# root_stamp CPU: what the root of CPU is made of: one archive file name per
-# package, of the installed cross packages or of the loaded candidates;
-# empty when some package is not known.
-root_stamp() {
-  local arch package version archs line=
-  mapfile -t archs < <(archs_of "$1")
-  for arch in "${archs[@]}"; do
-    for package in "${root_packages[@]}"; do
-      if [[ ${from_cross[$arch]-} ]]; then
-        version=$(dpkg-query -W -f='${Version}' "$package-$arch-cross" 2>/dev/null) || return 0
-        line+="$package-$arch-cross_${version//:/%3a}_all.deb"$'\n'
-      else
-        version=${candidate[$package:$arch]-}
-        [[ $version ]] || return 0
-        line+="${package}_${version//:/%3a}_$arch.deb"$'\n'
-      fi
-    done
-  done
-  printf '%s' "$line"
-}
-
 # root_complete CPU: the root was made whole (a root is renamed into place
 # only once its stamp is written). Asking the package lists whether newer
 # packages have come would cost seconds a run: removing a root makes it
@@ -220,57 +188,75 @@ root_complete() {
   [[ -f $roots/$1/.versions ]]
 }
 
-# make_root CPU: unpacks the root of CPU beside the old one, prunes it and
-# renames it into place. Unpacking registers nothing with dpkg, so the
-# targets' libraries are tied to no version of the machine's own.
+# make_root CPU: makes the root of CPU beside the old one, prunes it and
+# renames it into place. Its stamp, .versions, names the package files it
+# was made of. The target's packages are only unpacked, by mmdebstrap from
+# the machine's own package sources (updates and security included), so
+# they are registered with no package manager and tied to no version of
+# the machine's own, and the machine's dpkg is given no foreign
+# architecture for them.
 make_root() {
-  local cpu=$1 arch archs expected work downloads package old status=0
+  local cpu=$1 arch archs work package old status=0
   mapfile -t archs < <(archs_of "$cpu")
-  expected=$(root_stamp "$cpu")
-  if [[ -z $expected && ${from_cross[${archs[0]}]-} ]]; then
-    echo "the cross packages of ${root_packages[*]} for ${archs[*]} are not installed"
-    return 1
-  elif [[ -z $expected ]]; then
-    echo "the package lists offer no ${root_packages[*]} for ${archs[*]}"
-    return 1
-  fi
   as_root mkdir -p "$roots" || return 1
   # What an interrupted run left behind is of no use.
   as_root rm -rf "$roots/.$cpu.new."* "$roots/.$cpu.old."*
   work=$(as_root mktemp -d "$roots/.$cpu.new.XXXXXX") || return 1
-  downloads=$(mktemp -d) || return 1
   if [[ ${from_cross[${archs[0]}]-} ]]; then
     # The cross packages keep the target's libraries in /usr/<type>/lib,
     # where the target's loader and libraries are looked for in /lib.
-    local triple
+    local triple versions=
     triple=$(dpkg-architecture -a "${archs[0]}" -q DEB_HOST_GNU_TYPE 2>/dev/null)
-    if ! as_root mkdir "$work/lib" ||
-      ! as_root find "/usr/$triple/lib" -maxdepth 1 -name '*.so*' -exec cp -a -t "$work/lib" {} +
+    for package in "${root_packages[@]}"; do
+      version=$(dpkg-query -W -f='${Version}' "$package-${archs[0]}-cross" 2>/dev/null) || {
+        echo "the cross package $package-${archs[0]}-cross is not installed"
+        status=1
+        break
+      }
+      versions+="$package-${archs[0]}-cross_${version//:/%3a}_all.deb"$'\n'
+    done
+    if ((status == 0)) && { ! as_root mkdir "$work/lib" ||
+      ! as_root find "/usr/$triple/lib" -maxdepth 1 -name '*.so*' -exec cp -a -t "$work/lib" {} +; }
     then
       echo "cannot copy /usr/$triple/lib"
       status=1
     fi
-  else
-    # apt downloads as an unprivileged user of its own, who must be able
-    # to write the directory.
-    if ((EUID == 0)) && id _apt >/dev/null 2>&1; then chown _apt "$downloads"; fi
-    local wanted=()
-    for arch in "${archs[@]}"; do
-      for package in "${root_packages[@]}"; do
-        wanted+=("$package:$arch=${candidate[$package:$arch]}")
-      done
-    done
-    if ! (cd "$downloads" && apt-get download -qq "${wanted[@]}"); then
-      echo "cannot download ${wanted[*]}"
+    ((status != 0)) || printf '%s' "$versions" | as_root tee "$work/.versions.new" >/dev/null ||
       status=1
-    fi
-    for package in "$downloads"/*.deb; do
-      ((status == 0)) || break
-      as_root dpkg-deb -x "$package" "$work" || { echo "cannot unpack $package" && status=1; }
+  else
+    # One run per architecture: the archives of two architectures that
+    # share a processor (armhf, armel) are often at different versions of
+    # the C library after a security update, which no single installation
+    # can hold, but their files lie apart. The package files are listed
+    # while they are still there.
+    local wanted log part
+    log=$(mktemp) || return 1
+    for arch in "${archs[@]}"; do
+      wanted=$(printf "%s:$arch," "${root_packages[@]}")
+      part=$work/.part-$arch
+      # shellcheck disable=SC2016 # expanded by the hook's shell
+      if ! as_root mmdebstrap --quiet --mode=root --variant=extract --architectures="$arch" \
+        --include="${wanted%,}" \
+        --extract-hook='cd "$1/var/cache/apt/archives" && ls -- *.deb >"$1/.versions.new"' \
+        "$release" "$part" >"$log" 2>&1; then
+        echo "mmdebstrap cannot unpack ${wanted%,}: $(grep -v '^I:' "$log" | tail -n 4 | tr '\n' ' ')"
+        status=1
+        break
+      fi
+      if ! { as_root sh -c 'cat "$1/.versions.new" >>"$2/.versions.new"' _ "$part" "$work" &&
+        as_root rm -f "$part/.versions.new" && as_root cp -a "$part/." "$work/" &&
+        as_root rm -rf "$part"; }; then
+        echo "cannot gather the $arch part of the root"
+        status=1
+        break
+      fi
     done
+    rm -f "$log"
     # qemu looks up every absolute path under its prefix first: the
-    # targets' documentation and configuration would hide the machine's.
-    ((status != 0)) || as_root rm -rf "$work/usr/share" "$work/etc"
+    # targets' documentation, configuration and the rest of what a root
+    # holds besides the libraries would hide the machine's.
+    ((status != 0)) || as_root rm -rf "$work/usr/share" "$work/etc" "$work/var" "$work/dev" \
+      "$work/tmp" || status=1
     # The kernel resolves a link that qemu opens, not qemu: a link to an
     # absolute path (/lib64/ld64.so.2 -> /lib/<type>/ld64.so.2) must
     # name its target within the root.
@@ -284,8 +270,7 @@ make_root() {
       status=1
     fi
   fi
-  rm -rf "$downloads"
-  if ((status == 0)) && ! { printf '%s\n' "$expected" | as_root tee "$work/.versions" >/dev/null &&
+  if ((status == 0)) && ! { as_root mv "$work/.versions.new" "$work/.versions" &&
     as_root chmod 755 "$work"; }; then
     echo "cannot write $work/.versions"
     status=1
@@ -347,13 +332,6 @@ want_i386_symbols=false
 if $all; then
   for cpu in $(for arch in "${targets[@]}"; do echo "${qemu_cpu[$arch]}"; done | sort -u); do
     root_complete "$cpu" || pending_roots+=("$cpu")
-  done
-  for cpu in "${pending_roots[@]}"; do
-    for arch in $(archs_of "$cpu"); do
-      [[ ${from_cross[$arch]-} ]] && continue
-      add_architecture "$arch" ||
-        problem "the $arch emulated suite will not run: cannot add the architecture $arch"
-    done
   done
   if [[ $host_arch == amd64 ]] && ! installed libc6-dbg:i386; then
     want_i386_symbols=true
@@ -448,16 +426,13 @@ if $all; then
     fi
   done
 
-  pending_archs=()
+  # The roots from the targets' archives are unpacked by mmdebstrap.
   for cpu in "${pending_roots[@]}"; do
-    for arch in $(archs_of "$cpu"); do
-      [[ ${from_cross[$arch]-} ]] || pending_archs+=("$arch")
-    done
+    [[ ${from_cross[$(archs_of "$cpu" | head -n 1)]-} ]] && continue
+    install_packages mmdebstrap ||
+      problem "the run-time roots of the emulated targets cannot be made: cannot install mmdebstrap"
+    break
   done
-  if ((${#pending_archs[@]})); then
-    update_once || true
-    load_candidates "${pending_archs[@]}"
-  fi
   for cpu in "${pending_roots[@]}"; do
     say "unpacking the run-time root of $cpu"
     if ! why=$(make_root "$cpu" 2>&1); then
