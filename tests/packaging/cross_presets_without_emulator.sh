@@ -8,6 +8,10 @@
 # of links to every other program on PATH.
 #
 #   cross_presets_without_emulator.sh CMAKE SOURCE_DIR
+#
+# A preset whose compilers or target libraries are missing here is left
+# out, and with both the test exits 77 (a failure where CI=true): the
+# default suite's set-up installs neither.
 
 . "$(dirname "$0")/../install/common.sh"
 
@@ -39,7 +43,32 @@ configure()
         >"$scratch/$name.log" 2>&1
 }
 
+# can_link PRESET: the preset's compiler links a C++ program for its
+# target here.
+can_link()
+{
+    local probe=$scratch/probe-$1
+    printf '#include <string>\nint main() { return std::string("x").size() - 1; }\n' >"$probe.cpp"
+    case $1 in
+        armel)
+            command -v ninja >/dev/null &&
+                clang++ --target=arm-linux-gnueabi "$probe.cpp" -o "$probe" >/dev/null 2>&1 ;;
+        i386)
+            command -v ninja >/dev/null && c++ -m32 "$probe.cpp" -o "$probe" >/dev/null 2>&1 ;;
+    esac
+}
+
+checked=0
 for preset in armel i386; do
+    if ! can_link "$preset"; then
+        if [[ ${CI:-} == true ]]; then
+            fail "the $preset preset's compiler cannot link here: run scripts/install-deps.sh --all"
+        else
+            echo "note: the $preset preset's compiler cannot link here; it is not checked"
+        fi
+        continue
+    fi
+    checked=$((checked + 1))
     extra=()
     [[ $preset == i386 ]] && extra=(-DLOCALE_I386_EMULATED=ON)
     if ! configure "$preset-without-tests" "$preset" -DBUILD_TESTING=OFF "${extra[@]}"; then
@@ -57,5 +86,9 @@ for preset in armel i386; do
         fail "the $preset preset with its tests did not say that it needs the emulator"
     fi
 done
+if ((checked == 0 && failures == 0)); then
+    echo "SKIP: no cross preset's compiler links here (scripts/install-deps.sh --all installs them)"
+    exit 77
+fi
 
 finish

@@ -22,9 +22,10 @@ add_test(NAME packaging.cross_build_runs_nothing_of_the_target
 add_test(NAME packaging.cross_presets_without_tests_need_no_emulator
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/cross_presets_without_emulator.sh
                  ${CMAKE_COMMAND} ${PROJECT_SOURCE_DIR})
-# Without the cross compiler, the target's libraries or strace the script
-# says so and skips, except in CI.
-set_tests_properties(packaging.cross_build_runs_nothing_of_the_target PROPERTIES
+# Without the cross compiler, the target's libraries or strace the
+# scripts say so and skip, except in CI.
+set_tests_properties(packaging.cross_build_runs_nothing_of_the_target
+                     packaging.cross_presets_without_tests_need_no_emulator PROPERTIES
                      SKIP_RETURN_CODE 77)
 set_tests_properties(packaging.packager_flags_come_before_the_hardening
                      packaging.renamed_build_without_tests_installs_under_its_name
