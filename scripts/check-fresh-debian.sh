@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Runs the README's first two commands the way a newcomer would: on a fresh,
-# fully updated Debian 12 made with debootstrap from the package sources
-# that this machine's apt is configured with, holding nothing but
+# fully updated Debian 12 made with mmdebstrap from the package sources
+# that this machine's apt is configured with (the release, its updates and
+# its security updates), holding nothing but
 # build-essential, cmake, git, sudo and locales, as an ordinary user with
 # sudo rights, in a clone of this tree's committed HEAD, with TMPDIR on a
 # file system of its own. The commands are read from the README's first
@@ -76,10 +77,10 @@ outside() {
   if [ "$(id -u)" -ne 0 ]; then
     exec sudo -- "$self" "$@"
   fi
-  # debootstrap, chroot and mkfs live where only root's PATH looks.
+  # chroot and mkfs live where only root's PATH looks.
   PATH=$PATH:/usr/local/sbin:/usr/sbin:/sbin
   local tool package missing=()
-  for tool in debootstrap:debootstrap mkfs.ext4:e2fsprogs git:git; do
+  for tool in mmdebstrap:mmdebstrap mkfs.ext4:e2fsprogs git:git; do
     IFS=: read -r tool package <<<"$tool"
     command -v "$tool" >/dev/null || missing+=("$package")
   done
@@ -345,20 +346,16 @@ mount_system() {
   mount_at "$root/dev/shm" -t tmpfs -o mode=1777,nosuid,nodev shm
 }
 
-# prepare_base: debootstrap, the updates, the set-up packages and the user.
+# prepare_base: the root, with the updates and the set-up packages in one
+# run of mmdebstrap, and the user.
 prepare_base() {
   find_source "$release" ||
     die "the apt configuration has no entry for $release, the suite the root is made of"
-  local main_uri=$uri main_components=$components main_keyring=$keyring
-  local debootstrap_options=(--variant=minbase "--components=$main_components")
-  [ -n "$main_keyring" ] && debootstrap_options+=("--keyring=$main_keyring")
-  echo "from $main_uri $release ($main_components)"
-  timed debootstrap quietly "$run_dir/debootstrap.log" \
-    debootstrap "${debootstrap_options[@]}" "$release" "$target" "$main_uri"
-
   # The root's sources: the release and its updates, as a fresh install
-  # has them, each from where this machine takes it.
-  local line list=() suite
+  # has them, each from where this machine takes it. mmdebstrap makes the
+  # root of them all at once, at the newest version of every package, and
+  # writes them as the root's own sources.
+  local line list=() suite keyrings=()
   for suite in "$release" "$release-updates" "$release-security"; do
     if ! find_source "$suite"; then
       echo "fresh Debian: warning: the apt configuration has no $suite; the root goes without" >&2
@@ -366,28 +363,37 @@ prepare_base() {
     fi
     line="deb $uri $suite ${components//,/ }"
     if [ -n "$keyring" ]; then
-      [ -e "$target$keyring" ] || install -D -m 0644 "$keyring" "$target$keyring"
       line="deb [signed-by=$keyring] $uri $suite ${components//,/ }"
+      keyrings+=("$keyring")
     fi
     list+=("$line")
   done
-  printf '%s\n' "${list[@]}" >"$target/etc/apt/sources.list"
   printf '%s\n' "${list[@]}"
 
+  # The C library's packages bring a locale program of their own; it goes
+  # aside as soon as they are installed, before anything else is, so that
+  # every version of it that a later install brings lands there too.
+  # dpkg-divert warns that renaming a file of an Essential package is
+  # dangerous: nothing in this root runs it, which is the point. No fsync
+  # per file, which costs minutes and proves nothing here (dpkg keeps the
+  # option for the root's later installs).
+  # shellcheck disable=SC2016 # the hooks' shell expands $1
+  timed mmdebstrap quietly "$run_dir/mmdebstrap.log" \
+    mmdebstrap --mode=root --variant=minbase --dpkgopt=force-unsafe-io \
+    "--include=$(IFS=,; echo "${set_up_packages[*]}")" \
+    --essential-hook="mkdir -p \"\$1${diverted_locale%/*}\" && chroot \"\$1\" dpkg-divert --local --rename --divert $diverted_locale --add /usr/bin/locale" \
+    "$release" "$target" "${list[@]}"
+  echo "/usr/bin/locale diverted to $diverted_locale"
+  for keyring in "${keyrings[@]}"; do
+    [ -e "$target$keyring" ] || install -D -m 0644 "$keyring" "$target$keyring"
+  done
+
   printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n' "$(uname -n)" >"$target/etc/hosts"
-  # No service starts in a root that nothing boots; and no fsync per file,
-  # which costs minutes and proves nothing here.
+  # No service starts in a root that nothing boots.
   printf '#!/bin/sh\nexit 101\n' >"$target/usr/sbin/policy-rc.d"
   chmod 0755 "$target/usr/sbin/policy-rc.d"
-  echo force-unsafe-io >"$target/etc/dpkg/dpkg.cfg.d/unsafe-io"
-
-  divert_locale
 
   mount_system "$target"
-  timed "apt-get update and upgrade" quietly "$run_dir/upgrade.log" \
-    in_root sh -c 'apt-get update && apt-get -y --with-new-pkgs upgrade'
-  timed "install ${set_up_packages[*]}" quietly "$run_dir/install.log" \
-    in_root apt-get -y --no-install-recommends install "${set_up_packages[@]}"
   disable_diverted_locale
   # shellcheck disable=SC2016 # dpkg-query's own fields
   in_root dpkg-query -W -f='${Package} ${Version}\n' libc6 libstdc++6 cmake g++-12
@@ -398,18 +404,6 @@ prepare_base() {
   in_root apt-get clean
   ! in_root test -x "$diverted_locale" || die "the diverted $diverted_locale can be run"
   check_no_locale_on_path "after the set-up"
-}
-
-# The C library's packages bring a locale program of their own; it goes
-# aside before anything else is installed, so that every version of it
-# that an upgrade or a later install brings lands there too.
-divert_locale() {
-  mkdir -p "$target${diverted_locale%/*}"
-  # dpkg-divert warns that renaming a file of an Essential package is
-  # dangerous: nothing in this root runs it, which is the point.
-  quietly "$run_dir/divert.log" in_root dpkg-divert --local --rename \
-    --divert "$diverted_locale" --add /usr/bin/locale
-  echo "/usr/bin/locale diverted to $diverted_locale"
 }
 
 disable_diverted_locale() {

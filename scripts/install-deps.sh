@@ -57,7 +57,7 @@ default_packages=(
 clang_packages=(clang)
 fuzz_packages=(clang libclang-rt-14-dev)
 style_packages=(git clang-format clang-tidy)
-ci_packages=(debootstrap)  # CI runs the README's commands in a fresh root
+ci_packages=(mmdebstrap)  # CI runs the README's commands in a fresh root
 
 # The emulated targets by the distribution's name, and qemu's name of
 # their processor, which names the emulator, its binfmt entry and its

@@ -3,7 +3,7 @@
 # scripts/check-fresh-debian.sh --keep-root DIR removes only a root that
 # it made itself: a DIR/root of anyone else's is refused and left as it
 # is, and one that an earlier run of the script left unfinished is made
-# anew. Making the root is left to a debootstrap of the test's own, which
+# anew. Making the root is left to an mmdebstrap of the test's own, which
 # fails at once, so that the check ends before anything is fetched.
 #
 # The script works in mount and process namespaces of its own, which only
@@ -25,18 +25,18 @@ if ! git -C "$source_dir" rev-parse --verify -q HEAD >/dev/null; then
 fi
 
 mkdir "$scratch/bin"
-cat >"$scratch/bin/debootstrap" <<'STUB'
+cat >"$scratch/bin/mmdebstrap" <<'STUB'
 #!/bin/sh
-echo "debootstrap $*" >>"$STUB_LOG"
+echo "mmdebstrap $*" >>"$STUB_LOG"
 exit 1
 STUB
-chmod +x "$scratch/bin/debootstrap"
+chmod +x "$scratch/bin/mmdebstrap"
 
 # fresh_debian NAME DIR: runs the script with --keep-root DIR; its output
 # goes to $scratch/NAME.out and its status to $scratch/NAME.status.
 fresh_debian()
 {
-    env PATH="$scratch/bin:$PATH" STUB_LOG="$scratch/$1.debootstrap" \
+    env PATH="$scratch/bin:$PATH" STUB_LOG="$scratch/$1.mmdebstrap" \
         bash "$source_dir/scripts/check-fresh-debian.sh" --keep-root "$2" --tmpdir-fs tmpfs \
         </dev/null >"$scratch/$1.out" 2>&1
     echo $? >"$scratch/$1.status"
@@ -57,12 +57,12 @@ fi
 if [[ $(cat "$scratch/theirs/root/home/notes" 2>/dev/null) != "keep me" ]]; then
     fail "--keep-root removed a DIR/root that it did not make"
 fi
-if [[ -e $scratch/theirs.debootstrap ]]; then
+if [[ -e $scratch/theirs.mmdebstrap ]]; then
     fail "--keep-root with someone's DIR/root went on to make a root"
 fi
 
 # A root that an earlier run began and did not finish: made anew, which
-# here ends at the debootstrap of the test's own.
+# here ends at the mmdebstrap of the test's own.
 mkdir -p "$scratch/unfinished/root/var"
 echo "half made" >"$scratch/unfinished/root/var/partial"
 : >"$scratch/unfinished/.made-by-check-fresh-debian"
@@ -72,7 +72,7 @@ if [[ -e $scratch/unfinished/root/var/partial ]]; then
     cat "$scratch/unfinished.out" >&2
 fi
 if [[ $(cat "$scratch/unfinished.status") == 0 ]]; then
-    fail "the run whose debootstrap failed succeeded"
+    fail "the run whose mmdebstrap failed succeeded"
 fi
 
 finish

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # The set-up and CI scripts of scripts/, run against stubs of what they
-# would change on the machine (the package manager, debootstrap), so that
+# would change on the machine (the package manager, mmdebstrap), so that
 # what they report and what they remove is checked without setting
 # anything up. They run from the native, uninstrumented builds only, like
 # the packaging checks.
