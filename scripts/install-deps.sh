@@ -229,7 +229,13 @@ make_root() {
     # the C library after a security update, which no single installation
     # can hold, but their files lie apart. The package files are listed
     # while they are still there.
-    local wanted log part
+    local wanted log part sources=() file
+    # The machine's own package sources, in whichever form apt reads them;
+    # without them mmdebstrap would take the distribution's default mirror.
+    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
+      /etc/apt/sources.list.d/*.sources; do
+      [[ -s $file ]] && sources+=("$file")
+    done
     log=$(mktemp) || return 1
     for arch in "${archs[@]}"; do
       wanted=$(printf "%s:$arch," "${root_packages[@]}")
@@ -238,7 +244,7 @@ make_root() {
       if ! as_root mmdebstrap --quiet --mode=root --variant=extract --architectures="$arch" \
         --include="${wanted%,}" \
         --extract-hook='cd "$1/var/cache/apt/archives" && ls -- *.deb >"$1/.versions.new"' \
-        "$release" "$part" >"$log" 2>&1; then
+        "$release" "$part" "${sources[@]}" >"$log" 2>&1; then
         echo "mmdebstrap cannot unpack ${wanted%,}: $(grep -v '^I:' "$log" | tail -n 4 | tr '\n' ' ')"
         status=1
         break
