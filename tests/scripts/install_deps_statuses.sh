@@ -3,12 +3,14 @@
 # scripts/install-deps.sh --all ends with status 0 only when everything it
 # was asked for is in place: a package that could not be installed, or a
 # library prefix of qemu that could not be linked, is named and ends it
-# with status 1. Run on a copy of the scripts against a package manager of
+# with status 1; where the machine runs no 32-bit x86 program, qemu-i386 is
+# registered for the i386 preset. Run on a copy of the scripts against a package manager of
 # the test's own (apt-get, apt-cache, dpkg, dpkg-query and sudo, with a
 # package database in a file), with the targets' roots, qemu's prefixes
 # and the kernel's binfmt_misc entries in the scratch directory, so that
 # nothing of the machine is read or changed but its compiler and
-# dpkg-architecture.
+# dpkg-architecture (and a compiler of the test's own stands for one whose
+# 32-bit programs do or do not run).
 #
 #   install_deps_statuses.sh SOURCE_DIR
 
@@ -21,8 +23,33 @@ cp "$source_dir/scripts/install-deps.sh" "$scratch/scripts/"
 # The kernel's registration is the one step that the copy leaves to a
 # script beside it: this one notes what it was asked.
 cat >"$scratch/scripts/register-binfmt.sh" <<'STUB'
+[[ -e $FAKE_STATE/register-fails ]] && exit 1
 echo "$@" >>"$FAKE_STATE/registered"
 STUB
+# A compiler whose 32-bit programs this machine cannot start, as on a
+# kernel without the 32-bit compatibility mode: the file it writes is no
+# program the kernel knows.
+mkdir "$scratch/no-32-bit"
+cat >"$scratch/no-32-bit/gcc" <<'STUB'
+#!/bin/bash
+while (($#)); do
+    [[ $1 == -o ]] && { printf '\177ELF\001\001\001\000not a program' >"$2"; chmod +x "$2"; }
+    shift
+done
+exit 0
+STUB
+chmod +x "$scratch/no-32-bit/gcc"
+# And one whose programs run, whatever this machine's kernel can do.
+mkdir "$scratch/32-bit"
+cat >"$scratch/32-bit/gcc" <<'STUB'
+#!/bin/bash
+while (($#)); do
+    [[ $1 == -o ]] && { printf '#!/bin/sh\nexit 0\n' >"$2"; chmod +x "$2"; }
+    shift
+done
+exit 0
+STUB
+chmod +x "$scratch/32-bit/gcc"
 
 # The package manager: what is installed is a line "NAME ARCH" of
 # $FAKE_STATE/installed; an install adds its packages unless
@@ -83,11 +110,12 @@ for cpu in aarch64 s390x arm ppc64le mips64el mipsel riscv64; do
     echo made >"$scratch/roots/$cpu/.versions"
 done
 
-# run_script NAME PREFIXES: runs the copy with PREFIXES as qemu's prefix
-# directory; its output and status go to $scratch/NAME.out and .status.
+# run_script NAME PREFIXES [PATH_DIR]: runs the copy with PREFIXES as
+# qemu's prefix directory, and PATH_DIR first on PATH; its output and
+# status go to $scratch/NAME.out and .status.
 run_script()
 {
-    env PATH="$scratch/bin:$PATH" FAKE_STATE="$scratch/state" \
+    env PATH="${3:+$3:}$scratch/bin:$PATH" FAKE_STATE="$scratch/state" \
         LOCALE_TARGET_ROOTS="$scratch/roots" LOCALE_QEMU_PREFIXES="$2" \
         LOCALE_BINFMT_DIR="$scratch/binfmt" \
         bash "$scratch/scripts/install-deps.sh" --all >"$scratch/$1.out" 2>&1
@@ -148,6 +176,24 @@ run_script unlinked "$scratch/not-a-directory/prefixes"
 expect_run unlinked 1 "cannot link $scratch/not-a-directory/prefixes/aarch64"
 if grep -qF "every preset has all it needs" "$scratch/unlinked.out"; then
     fail "unlinked: install-deps.sh said that every preset has all it needs"
+fi
+
+# This machine runs no 32-bit x86 program: qemu-i386 is registered for
+# the i386 preset, and a registration that fails stops it.
+: >"$scratch/state/registered"
+run_script no_32_bit "$scratch/prefixes" "$scratch/no-32-bit"
+expect_run no_32_bit 0 "runs no 32-bit x86 program itself" "every preset has all it needs"
+grep -qx "i386" "$scratch/state/registered" ||
+    fail "no_32_bit: qemu-i386 was not registered"
+touch "$scratch/state/register-fails"
+run_script no_32_bit_unregistered "$scratch/prefixes" "$scratch/no-32-bit"
+expect_run no_32_bit_unregistered 1 "binfmt_misc registration of qemu-i386 failed"
+rm "$scratch/state/register-fails"
+# Where 32-bit programs run, nothing of the kind is registered.
+: >"$scratch/state/registered"
+run_script runs_32_bit "$scratch/prefixes" "$scratch/32-bit"
+if grep -qx "i386" "$scratch/state/registered"; then
+    fail "runs_32_bit: qemu-i386 was registered on a machine that runs 32-bit programs"
 fi
 
 finish
