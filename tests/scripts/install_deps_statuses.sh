@@ -3,14 +3,14 @@
 # scripts/install-deps.sh --all ends with status 0 only when everything it
 # was asked for is in place: a package that could not be installed, or a
 # library prefix of qemu that could not be linked, is named and ends it
-# with status 1; where the machine runs no 32-bit x86 program, qemu-i386 is
-# registered for the i386 preset. Run on a copy of the scripts against a package manager of
-# the test's own (apt-get, apt-cache, dpkg, dpkg-query and sudo, with a
-# package database in a file), with the targets' roots, qemu's prefixes
-# and the kernel's binfmt_misc entries in the scratch directory, so that
-# nothing of the machine is read or changed but its compiler and
-# dpkg-architecture (and a compiler of the test's own stands for one whose
-# 32-bit programs do or do not run).
+# with status 1; where the machine runs no 32-bit x86 program, qemu-i386
+# is registered for the i386 preset. Run on a copy of the scripts against
+# a package manager of the test's own (apt-get, apt-cache, dpkg,
+# dpkg-query and sudo, with a package database in a file), with the
+# targets' roots, qemu's prefixes and the kernel's binfmt_misc entries in
+# the scratch directory, so that nothing of the machine is read or changed
+# but its compiler and dpkg-architecture; a compiler of the test's own
+# stands for one whose 32-bit programs do or do not run.
 #
 #   install_deps_statuses.sh SOURCE_DIR
 
