@@ -39,7 +39,10 @@ configure()
 {
     local name=$1 preset=$2
     shift 2
-    (cd "$source_dir" && env PATH="$farm" "$cmake" --preset "$preset" -B "$scratch/$name" "$@") \
+    # The presets' own compilers and flags, whatever a packaging tool that
+    # runs this suite has in the environment for its build.
+    (cd "$source_dir" && env -u CC -u CXX -u CFLAGS -u CXXFLAGS -u CPPFLAGS -u LDFLAGS \
+        PATH="$farm" "$cmake" --preset "$preset" -B "$scratch/$name" "$@") \
         >"$scratch/$name.log" 2>&1
 }
 
