@@ -68,13 +68,4 @@ set(LOCALE_TEST_BINUTILS_PREFIX "${locale_target_triple}-" CACHE STRING
 # program uses none of it and is to need the C library alone.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -Wl,--as-needed)
 
-# Test programs and their discovery run the target's binaries through this
-# emulator when ctest runs them (the build itself runs nothing of the
-# target's, and needs no emulator); the binaries that the tests start
-# themselves reach it through the kernel's binfmt_misc registration
-# (scripts/register-binfmt.sh). The variable tells the tests that they run
-# emulated, so that they skip what the emulator cannot do
-# (tests/support/emulation_limits.cpp).
-find_program(LOCALE_QEMU ${locale_qemu_name} qemu-${locale_target_processor}
-             PATHS /usr/bin NO_CACHE REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR env LOCALE_TEST_EMULATOR=${LOCALE_QEMU} ${LOCALE_QEMU})
+include(${CMAKE_CURRENT_LIST_DIR}/emulator.cmake)

@@ -87,6 +87,30 @@ if(locale_multi_config)
 else()
   set(locale_build_type -DCMAKE_BUILD_TYPE=Release)
 endif()
+# The build machine's flags, under the names that packaging tools give
+# them (dpkg-buildflags does, for every build): where any is given, the
+# generators are built with those flags as given, and the build type adds
+# no optimisation of its own, as in the target's packaged build. As there,
+# the preprocessor's flags go to both compilers, which read no CPPFLAGS.
+# Given or not, they are passed each time, so that a tree configured again
+# never keeps those of an earlier configuring.
+set(locale_flags_for_build_given OFF)
+foreach(variable CFLAGS CXXFLAGS CPPFLAGS LDFLAGS)
+  if(DEFINED ENV{${variable}_FOR_BUILD})
+    set(locale_flags_for_build_given ON)
+  endif()
+endforeach()
+string(STRIP "$ENV{CFLAGS_FOR_BUILD} $ENV{CPPFLAGS_FOR_BUILD}" locale_c_flags_for_build)
+string(STRIP "$ENV{CXXFLAGS_FOR_BUILD} $ENV{CPPFLAGS_FOR_BUILD}" locale_cxx_flags_for_build)
+string(STRIP "$ENV{LDFLAGS_FOR_BUILD}" locale_linker_flags_for_build)
+set(locale_flags_for_build "-DCMAKE_C_FLAGS=${locale_c_flags_for_build}"
+                           "-DCMAKE_CXX_FLAGS=${locale_cxx_flags_for_build}"
+                           "-DCMAKE_EXE_LINKER_FLAGS=${locale_linker_flags_for_build}")
+if(locale_flags_for_build_given)
+  list(APPEND locale_flags_for_build -DCMAKE_C_FLAGS_RELEASE= -DCMAKE_CXX_FLAGS_RELEASE=)
+else()
+  list(APPEND locale_flags_for_build -UCMAKE_C_FLAGS_RELEASE -UCMAKE_CXX_FLAGS_RELEASE)
+endif()
 message(STATUS "Configuring the generators for the build machine in ${locale_build_machine_dir}")
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env --unset=CC --unset=CXX --unset=CFLAGS --unset=CXXFLAGS
@@ -96,7 +120,7 @@ execute_process(
           -C ${locale_build_machine_dir}-settings.cmake
           -DCMAKE_C_COMPILER=${locale_C_compiler_for_build}
           -DCMAKE_CXX_COMPILER=${locale_CXX_compiler_for_build}
-          ${locale_build_type}
+          ${locale_build_type} ${locale_flags_for_build}
           -DCMAKE_RUNTIME_OUTPUT_DIRECTORY_RELEASE=${locale_build_machine_dir}/bin
           -DBUILD_TESTING=OFF -DLOCALE_STATIC_CXX_RUNTIME=OFF
   OUTPUT_FILE ${locale_build_machine_dir}-configure.log

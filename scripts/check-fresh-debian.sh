@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Runs the README's first two commands the way a newcomer would: on a fresh,
-# fully updated Debian 12 made with debootstrap from the package sources
-# that this machine's apt is configured with, holding nothing but
+# fully updated Debian 12 made with mmdebstrap from the package sources
+# that this machine's apt is configured with (the release, its updates and
+# its security updates), holding nothing but
 # build-essential, cmake, git, sudo and locales, as an ordinary user with
 # sudo rights, in a clone of this tree's committed HEAD, with TMPDIR on a
 # file system of its own. The commands are read from the README's first
@@ -14,6 +15,8 @@
 #   --keep-root DIR  keep the prepared root in DIR and reuse it next time;
 #                    each run still starts from the root as prepared, in an
 #                    overlay that is thrown away. Remove DIR for a new one.
+#                    A DIR/root that this script did not make is refused,
+#                    never removed.
 #   --tmpdir-fs FS   what TMPDIR is on: a fresh loop-mounted ext4, whose
 #                    directories list their entries in an order of their
 #                    own (the default), or a tmpfs.
@@ -28,6 +31,8 @@ user=dev
 # Where the diverted program goes: no directory on anyone's PATH.
 diverted_locale=/usr/libexec/diverted/locale
 set_up_packages=(build-essential cmake git sudo locales)
+# Beside a root that --keep-root DIR holds: the script made DIR/root.
+made_mark=.made-by-check-fresh-debian
 
 usage() {
   echo "usage: $0 [--keep-root DIR] [--tmpdir-fs ext4|tmpfs]" >&2
@@ -72,10 +77,10 @@ outside() {
   if [ "$(id -u)" -ne 0 ]; then
     exec sudo -- "$self" "$@"
   fi
-  # debootstrap, chroot and mkfs live where only root's PATH looks.
+  # chroot and mkfs live where only root's PATH looks.
   PATH=$PATH:/usr/local/sbin:/usr/sbin:/sbin
   local tool package missing=()
-  for tool in debootstrap:debootstrap mkfs.ext4:e2fsprogs git:git; do
+  for tool in mmdebstrap:mmdebstrap mkfs.ext4:e2fsprogs git:git; do
     IFS=: read -r tool package <<<"$tool"
     command -v "$tool" >/dev/null || missing+=("$package")
   done
@@ -282,13 +287,18 @@ ended_by_signal() {
 
 # timed NAME COMMAND...: runs COMMAND and notes how long it took. COMMAND
 # runs in the background, so that a signal to end is acted on at once
-# rather than when it is done.
+# rather than when it is done. The shell starts a background job with
+# interrupts and quits ignored, which everything it runs would inherit;
+# the job gives them back their default first, as a user's shell has them.
 timed() {
   local name=$1 start status=0
   shift
   echo "== fresh Debian: $name"
   start=$EPOCHREALTIME
-  "$@" &
+  (
+    trap - INT QUIT
+    "$@"
+  ) &
   wait "$!" || status=$?
   phase_names+=("$name")
   phase_seconds+=("$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.0f", b - a }')")
@@ -336,20 +346,16 @@ mount_system() {
   mount_at "$root/dev/shm" -t tmpfs -o mode=1777,nosuid,nodev shm
 }
 
-# prepare_base: debootstrap, the updates, the set-up packages and the user.
+# prepare_base: the root, with the updates and the set-up packages in one
+# run of mmdebstrap, and the user.
 prepare_base() {
   find_source "$release" ||
     die "the apt configuration has no entry for $release, the suite the root is made of"
-  local main_uri=$uri main_components=$components main_keyring=$keyring
-  local debootstrap_options=(--variant=minbase "--components=$main_components")
-  [ -n "$main_keyring" ] && debootstrap_options+=("--keyring=$main_keyring")
-  echo "from $main_uri $release ($main_components)"
-  timed debootstrap quietly "$run_dir/debootstrap.log" \
-    debootstrap "${debootstrap_options[@]}" "$release" "$target" "$main_uri"
-
   # The root's sources: the release and its updates, as a fresh install
-  # has them, each from where this machine takes it.
-  local line list=() suite
+  # has them, each from where this machine takes it. mmdebstrap makes the
+  # root of them all at once, at the newest version of every package, and
+  # writes them as the root's own sources.
+  local line list=() suite keyrings=()
   for suite in "$release" "$release-updates" "$release-security"; do
     if ! find_source "$suite"; then
       echo "fresh Debian: warning: the apt configuration has no $suite; the root goes without" >&2
@@ -357,28 +363,37 @@ prepare_base() {
     fi
     line="deb $uri $suite ${components//,/ }"
     if [ -n "$keyring" ]; then
-      [ -e "$target$keyring" ] || install -D -m 0644 "$keyring" "$target$keyring"
       line="deb [signed-by=$keyring] $uri $suite ${components//,/ }"
+      keyrings+=("$keyring")
     fi
     list+=("$line")
   done
-  printf '%s\n' "${list[@]}" >"$target/etc/apt/sources.list"
   printf '%s\n' "${list[@]}"
 
+  # The C library's packages bring a locale program of their own; it goes
+  # aside as soon as they are installed, before anything else is, so that
+  # every version of it that a later install brings lands there too.
+  # dpkg-divert warns that renaming a file of an Essential package is
+  # dangerous: nothing in this root runs it, which is the point. No fsync
+  # per file, which costs minutes and proves nothing here (dpkg keeps the
+  # option for the root's later installs).
+  # shellcheck disable=SC2016 # the hooks' shell expands $1
+  timed mmdebstrap quietly "$run_dir/mmdebstrap.log" \
+    mmdebstrap --mode=root --variant=minbase --dpkgopt=force-unsafe-io \
+    "--include=$(IFS=,; echo "${set_up_packages[*]}")" \
+    --essential-hook="mkdir -p \"\$1${diverted_locale%/*}\" && chroot \"\$1\" dpkg-divert --local --rename --divert $diverted_locale --add /usr/bin/locale" \
+    "$release" "$target" "${list[@]}"
+  echo "/usr/bin/locale diverted to $diverted_locale"
+  for keyring in "${keyrings[@]}"; do
+    [ -e "$target$keyring" ] || install -D -m 0644 "$keyring" "$target$keyring"
+  done
+
   printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n' "$(uname -n)" >"$target/etc/hosts"
-  # No service starts in a root that nothing boots; and no fsync per file,
-  # which costs minutes and proves nothing here.
+  # No service starts in a root that nothing boots.
   printf '#!/bin/sh\nexit 101\n' >"$target/usr/sbin/policy-rc.d"
   chmod 0755 "$target/usr/sbin/policy-rc.d"
-  echo force-unsafe-io >"$target/etc/dpkg/dpkg.cfg.d/unsafe-io"
-
-  divert_locale
 
   mount_system "$target"
-  timed "apt-get update and upgrade" quietly "$run_dir/upgrade.log" \
-    in_root sh -c 'apt-get update && apt-get -y --with-new-pkgs upgrade'
-  timed "install ${set_up_packages[*]}" quietly "$run_dir/install.log" \
-    in_root apt-get -y --no-install-recommends install "${set_up_packages[@]}"
   disable_diverted_locale
   # shellcheck disable=SC2016 # dpkg-query's own fields
   in_root dpkg-query -W -f='${Package} ${Version}\n' libc6 libstdc++6 cmake g++-12
@@ -389,18 +404,6 @@ prepare_base() {
   in_root apt-get clean
   ! in_root test -x "$diverted_locale" || die "the diverted $diverted_locale can be run"
   check_no_locale_on_path "after the set-up"
-}
-
-# The C library's packages bring a locale program of their own; it goes
-# aside before anything else is installed, so that every version of it
-# that an upgrade or a later install brings lands there too.
-divert_locale() {
-  mkdir -p "$target${diverted_locale%/*}"
-  # dpkg-divert warns that renaming a file of an Essential package is
-  # dangerous: nothing in this root runs it, which is the point.
-  quietly "$run_dir/divert.log" in_root dpkg-divert --local --rename \
-    --divert "$diverted_locale" --add /usr/bin/locale
-  echo "/usr/bin/locale diverted to $diverted_locale"
 }
 
 disable_diverted_locale() {
@@ -456,6 +459,14 @@ run_as_user() {
     --whitelist-environment=TMPDIR --command "cd locale && $1" </dev/null
 }
 
+# check_dispositions MASK: neither SIGINT nor SIGQUIT is ignored in MASK,
+# a process's SigIgn line.
+check_dispositions() {
+  [[ $1 =~ ^[0-9a-f]+$ ]] || die "unreadable signal dispositions: '$1'"
+  (((16#$1 & 6) == 0)) ||
+    die "the README's commands would run with SIGINT or SIGQUIT ignored (SigIgn $1)"
+}
+
 inside() {
   [ $$ -eq 1 ] || die "--inside is for the script's own use"
   run_dir=$1
@@ -489,7 +500,14 @@ inside() {
     else
       mkdir -p "$keep_dir"
       ! mounted_under "$keep_dir" || die "something is mounted under $keep_dir"
-      rm -rf --one-file-system -- "$base"
+      # A root left unfinished by an earlier run is made anew; anything
+      # else there is someone's, and stays.
+      if [ -e "$base" ] || [ -L "$base" ]; then
+        [ -f "$keep_dir/$made_mark" ] ||
+          die "$base exists and was not made by this script: remove it or keep the root elsewhere"
+        rm -rf --one-file-system -- "$base"
+      fi
+      : >"$keep_dir/$made_mark"
       target=$base
       prepare_base
       unmount_all
@@ -504,6 +522,15 @@ inside() {
   fi
   mount_tmpdir
   timed "clone $(git_repo rev-parse --short HEAD)" clone_head
+
+  # The commands run with the signal dispositions that a user's login
+  # shell gives them, through the same steps: a listing that the tests
+  # start inherits them.
+  timed "signal dispositions as $user" run_as_user \
+    "sed -n 's/^SigIgn:[[:space:]]*//p' /proc/self/status >/tmp/dispositions" ||
+    die "cannot read the signal dispositions of the README's commands"
+  check_dispositions "$(cat "$target/tmp/dispositions")"
+  rm -f "$target/tmp/dispositions"
 
   local i status failed=()
   for i in "${!commands[@]}"; do

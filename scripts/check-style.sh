@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Licence lines, formatting and static analysis, as CI runs them, in a git
+# Licence lines, run bits, formatting and static analysis, as CI runs them, in a git
 # checkout or in a tree without git. Every source, script, CMake file and
 # template of generated files of the tree starts with its SPDX licence
 # line, after the interpreter line of a script.
@@ -85,6 +85,29 @@ while IFS= read -r -d '' file; do
 done < <(tree_files)
 if ((${#unlicensed[@]})); then
   printf '%s: no "SPDX-License-Identifier: MIT" line at the top\n' "${unlicensed[@]}" >&2
+  exit 1
+fi
+
+# A file that names its interpreter on its first line is meant to be run
+# as a program, as its usage says: it carries its run bit, in the index of
+# a git checkout (what a clone gets) or on disk.
+echo "== run bits"
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  run_bit_set() { [[ $(git ls-files -s -- "$1" | cut -d' ' -f1) == 100755 ]]; }
+else
+  run_bit_set() { [ -x "$1" ]; }
+fi
+not_runnable=()
+while IFS= read -r -d '' file; do
+  first=
+  IFS= read -r first <"$file" || true
+  if [[ $first == '#!'* ]] && ! run_bit_set "$file"; then
+    not_runnable+=("$file")
+  fi
+done < <(tree_files)
+if ((${#not_runnable[@]})); then
+  printf '%s: starts with "#!" but has no run bit (git update-index --chmod=+x)\n' \
+    "${not_runnable[@]}" >&2
   exit 1
 fi
 

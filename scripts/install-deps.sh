@@ -17,12 +17,15 @@
 # sudo when not run as root.
 #
 # The emulated targets' programs run under qemu on the targets' own C
-# library and C++ runtime, unpacked from the targets' archives into a root
-# per emulated processor under /usr/local/lib/locale-target-roots, which
+# library and C++ runtime, unpacked by mmdebstrap from the targets'
+# archives, through the machine's own package sources, into a root per
+# emulated processor under /usr/local/lib/locale-target-roots, which
 # /etc/qemu-binfmt/<processor> (qemu's default library prefix) names. They
 # are not installed as multiarch packages: those must match the machine's
 # own C library version for version, which a foreign archive often lacks
-# after a security update.
+# after a security update; and the machine's dpkg is given no foreign
+# architecture for them, so its own package lists stay as they were (i386
+# aside, whose debugging symbols the 32-bit memcheck test reads).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -54,7 +57,7 @@ default_packages=(
 clang_packages=(clang)
 fuzz_packages=(clang libclang-rt-14-dev)
 style_packages=(git clang-format clang-tidy)
-ci_packages=(debootstrap)  # CI runs the README's commands in a fresh root
+ci_packages=(mmdebstrap)  # CI runs the README's commands in a fresh root
 load_packages=(stress-ng)  # scripts/check-under-load.sh keeps the other processors busy
 
 # The emulated targets by the distribution's name, and qemu's name of
@@ -68,10 +71,16 @@ declare -A qemu_cpu=([arm64]=aarch64 [s390x]=s390x [armhf]=arm [armel]=arm
 # packages' copy of the target's libraries.
 declare -A from_cross=([riscv64]=1)
 root_packages=(libc6 libstdc++6 libgcc-s1)
-roots=/usr/local/lib/locale-target-roots
-prefixes=/etc/qemu-binfmt
+# Moved elsewhere by the script's own check (tests/packaging), which runs
+# it against stubs of the package tools.
+roots=${LOCALE_TARGET_ROOTS-/usr/local/lib/locale-target-roots}
+prefixes=${LOCALE_QEMU_PREFIXES-/etc/qemu-binfmt}
+binfmt=${LOCALE_BINFMT_DIR-/proc/sys/fs/binfmt_misc}
 
 host_arch=$(dpkg --print-architecture)
+# The release whose packages the targets' roots are made of: the machine's
+# own, as its package sources name it.
+release=$( . /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME-}")
 problems=()  # one line per suite that will not run, with why
 notes=()     # what the user should know but stops nothing
 
@@ -172,44 +181,6 @@ add_architecture() {
   as_root dpkg --add-architecture "$1" && updated=false
 }
 
-# load_candidates ARCH...: the versions of root_packages for each ARCH that
-# the package lists offer now, into candidate[PACKAGE:ARCH]. One query for
-# all: each reads every list anew.
-declare -A candidate=()
-load_candidates() {
-  local arch package names=() name
-  for arch in "$@"; do
-    for package in "${root_packages[@]}"; do names+=("$package:$arch"); done
-  done
-  ((${#names[@]})) || return 0
-  while read -r name version; do
-    [[ $version == "(none)" ]] || candidate[$name]=$version
-  done < <(LC_ALL=C apt-cache policy "${names[@]}" 2>/dev/null | awk '
-    /^[^ ]/ { sub(/:$/, ""); name = $0 }
-    /^  Candidate:/ { print name, $2 }')
-}
-
-# root_stamp CPU: what the root of CPU is made of: one archive file name per
-# package, of the installed cross packages or of the loaded candidates;
-# empty when some package is not known.
-root_stamp() {
-  local arch package version archs line=
-  mapfile -t archs < <(archs_of "$1")
-  for arch in "${archs[@]}"; do
-    for package in "${root_packages[@]}"; do
-      if [[ ${from_cross[$arch]-} ]]; then
-        version=$(dpkg-query -W -f='${Version}' "$package-$arch-cross" 2>/dev/null) || return 0
-        line+="$package-$arch-cross_${version//:/%3a}_all.deb"$'\n'
-      else
-        version=${candidate[$package:$arch]-}
-        [[ $version ]] || return 0
-        line+="${package}_${version//:/%3a}_$arch.deb"$'\n'
-      fi
-    done
-  done
-  printf '%s' "$line"
-}
-
 # root_complete CPU: the root was made whole (a root is renamed into place
 # only once its stamp is written). Asking the package lists whether newer
 # packages have come would cost seconds a run: removing a root makes it
@@ -218,57 +189,81 @@ root_complete() {
   [[ -f $roots/$1/.versions ]]
 }
 
-# make_root CPU: unpacks the root of CPU beside the old one, prunes it and
-# renames it into place. Unpacking registers nothing with dpkg, so the
-# targets' libraries are tied to no version of the machine's own.
+# make_root CPU: makes the root of CPU beside the old one, prunes it and
+# renames it into place. Its stamp, .versions, names the package files it
+# was made of. The target's packages are only unpacked, by mmdebstrap from
+# the machine's own package sources (updates and security included), so
+# they are registered with no package manager and tied to no version of
+# the machine's own, and the machine's dpkg is given no foreign
+# architecture for them.
 make_root() {
-  local cpu=$1 arch archs expected work downloads package old status=0
+  local cpu=$1 arch archs work package old status=0
   mapfile -t archs < <(archs_of "$cpu")
-  expected=$(root_stamp "$cpu")
-  if [[ -z $expected && ${from_cross[${archs[0]}]-} ]]; then
-    echo "the cross packages of ${root_packages[*]} for ${archs[*]} are not installed"
-    return 1
-  elif [[ -z $expected ]]; then
-    echo "the package lists offer no ${root_packages[*]} for ${archs[*]}"
-    return 1
-  fi
   as_root mkdir -p "$roots" || return 1
   # What an interrupted run left behind is of no use.
   as_root rm -rf "$roots/.$cpu.new."* "$roots/.$cpu.old."*
   work=$(as_root mktemp -d "$roots/.$cpu.new.XXXXXX") || return 1
-  downloads=$(mktemp -d) || return 1
   if [[ ${from_cross[${archs[0]}]-} ]]; then
     # The cross packages keep the target's libraries in /usr/<type>/lib,
     # where the target's loader and libraries are looked for in /lib.
-    local triple
+    local triple versions=
     triple=$(dpkg-architecture -a "${archs[0]}" -q DEB_HOST_GNU_TYPE 2>/dev/null)
-    if ! as_root mkdir "$work/lib" ||
-      ! as_root find "/usr/$triple/lib" -maxdepth 1 -name '*.so*' -exec cp -a -t "$work/lib" {} +
+    for package in "${root_packages[@]}"; do
+      version=$(dpkg-query -W -f='${Version}' "$package-${archs[0]}-cross" 2>/dev/null) || {
+        echo "the cross package $package-${archs[0]}-cross is not installed"
+        status=1
+        break
+      }
+      versions+="$package-${archs[0]}-cross_${version//:/%3a}_all.deb"$'\n'
+    done
+    if ((status == 0)) && { ! as_root mkdir "$work/lib" ||
+      ! as_root find "/usr/$triple/lib" -maxdepth 1 -name '*.so*' -exec cp -a -t "$work/lib" {} +; }
     then
       echo "cannot copy /usr/$triple/lib"
       status=1
     fi
-  else
-    # apt downloads as an unprivileged user of its own, who must be able
-    # to write the directory.
-    if ((EUID == 0)) && id _apt >/dev/null 2>&1; then chown _apt "$downloads"; fi
-    local wanted=()
-    for arch in "${archs[@]}"; do
-      for package in "${root_packages[@]}"; do
-        wanted+=("$package:$arch=${candidate[$package:$arch]}")
-      done
-    done
-    if ! (cd "$downloads" && apt-get download -qq "${wanted[@]}"); then
-      echo "cannot download ${wanted[*]}"
+    ((status != 0)) || printf '%s' "$versions" | as_root tee "$work/.versions.new" >/dev/null ||
       status=1
-    fi
-    for package in "$downloads"/*.deb; do
-      ((status == 0)) || break
-      as_root dpkg-deb -x "$package" "$work" || { echo "cannot unpack $package" && status=1; }
+  else
+    # One run per architecture: the archives of two architectures that
+    # share a processor (armhf, armel) are often at different versions of
+    # the C library after a security update, which no single installation
+    # can hold, but their files lie apart. The package files are listed
+    # while they are still there.
+    local wanted log part sources=() file
+    # The machine's own package sources, in whichever form apt reads them;
+    # without them mmdebstrap would take the distribution's default mirror.
+    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
+      /etc/apt/sources.list.d/*.sources; do
+      [[ -s $file ]] && sources+=("$file")
     done
+    log=$(mktemp) || return 1
+    for arch in "${archs[@]}"; do
+      wanted=$(printf "%s:$arch," "${root_packages[@]}")
+      part=$work/.part-$arch
+      # shellcheck disable=SC2016 # expanded by the hook's shell
+      if ! as_root mmdebstrap --quiet --mode=root --variant=extract --architectures="$arch" \
+        --include="${wanted%,}" \
+        --extract-hook='cd "$1/var/cache/apt/archives" && ls -- *.deb >"$1/.versions.new"' \
+        "$release" "$part" "${sources[@]}" >"$log" 2>&1; then
+        echo "mmdebstrap cannot unpack ${wanted%,}: $(grep -v '^I:' "$log" | tail -n 4 | tr '\n' ' ')"
+        status=1
+        break
+      fi
+      if ! { as_root sh -c 'cat "$1/.versions.new" >>"$2/.versions.new"' _ "$part" "$work" &&
+        as_root rm -f "$part/.versions.new" && as_root cp -a "$part/." "$work/" &&
+        as_root rm -rf "$part"; }; then
+        echo "cannot gather the $arch part of the root"
+        status=1
+        break
+      fi
+    done
+    rm -f "$log"
     # qemu looks up every absolute path under its prefix first: the
-    # targets' documentation and configuration would hide the machine's.
-    ((status != 0)) || as_root rm -rf "$work/usr/share" "$work/etc"
+    # targets' documentation, configuration and the rest of what a root
+    # holds besides the libraries would hide the machine's.
+    ((status != 0)) || as_root rm -rf "$work/usr/share" "$work/etc" "$work/var" "$work/dev" \
+      "$work/tmp" || status=1
     # The kernel resolves a link that qemu opens, not qemu: a link to an
     # absolute path (/lib64/ld64.so.2 -> /lib/<type>/ld64.so.2) must
     # name its target within the root.
@@ -282,8 +277,7 @@ make_root() {
       status=1
     fi
   fi
-  rm -rf "$downloads"
-  if ((status == 0)) && ! { printf '%s\n' "$expected" | as_root tee "$work/.versions" >/dev/null &&
+  if ((status == 0)) && ! { as_root mv "$work/.versions.new" "$work/.versions" &&
     as_root chmod 755 "$work"; }; then
     echo "cannot write $work/.versions"
     status=1
@@ -318,6 +312,22 @@ link_prefix() {
   as_root mkdir -p "$prefixes" && as_root ln -s "$roots/$cpu" "$link"
 }
 
+# runs_32bit_programs: this machine runs a 32-bit x86 program, on its
+# processor or through an emulator that the kernel starts for it. Not
+# every 64-bit x86 kernel has the 32-bit compatibility mode; without it
+# every such program fails with "Exec format error". Succeeds when no
+# probe can be built, which the i386 preset's own check then reports.
+runs_32bit_programs() {
+  local dir status=0
+  dir=$(mktemp -d) || return 0
+  if printf 'int main(void) { return 0; }\n' >"$dir/probe.c" &&
+    gcc -m32 "$dir/probe.c" -o "$dir/probe" >/dev/null 2>&1; then
+    "$dir/probe" >/dev/null 2>&1 || status=1
+  fi
+  rm -rf "$dir"
+  return "$status"
+}
+
 list_installed
 
 # --- what is missing ------------------------------------------------------
@@ -329,13 +339,6 @@ want_i386_symbols=false
 if $all; then
   for cpu in $(for arch in "${targets[@]}"; do echo "${qemu_cpu[$arch]}"; done | sort -u); do
     root_complete "$cpu" || pending_roots+=("$cpu")
-  done
-  for cpu in "${pending_roots[@]}"; do
-    for arch in $(archs_of "$cpu"); do
-      [[ ${from_cross[$arch]-} ]] && continue
-      add_architecture "$arch" ||
-        problem "the $arch emulated suite will not run: cannot add the architecture $arch"
-    done
   done
   if [[ $host_arch == amd64 ]] && ! installed libc6-dbg:i386; then
     want_i386_symbols=true
@@ -364,6 +367,21 @@ if $all; then
     require "the i386 preset (at the C library's version $libc_version)" g++-multilib \
       "libc6-i386=$libc_version" "libc6-dev-i386=$libc_version" \
       "libc6-x32=$libc_version" "libc6-dev-x32=$libc_version"
+    # Where the kernel runs no 32-bit program, the preset builds as a
+    # cross build and its tests run under qemu-i386 (cmake/i386-toolchain.cmake),
+    # which the kernel is to start for the programs that the tests start.
+    # The multilib packages hold the libraries that those programs load.
+    if ! runs_32bit_programs; then
+      note "this machine runs no 32-bit x86 program itself: the i386 preset is a" \
+        "cross build there, tested under qemu-i386"
+      if ! install_packages qemu-user-static; then
+        problem "the i386 preset will not run: this machine runs no 32-bit x86 program," \
+          "and qemu-user-static cannot be installed"
+      elif [[ ! -e $binfmt/qemu-i386 ]] && ! as_root bash "$here/register-binfmt.sh" i386; then
+        problem "the i386 preset will not pass: the kernel cannot start its programs" \
+          "(binfmt_misc registration of qemu-i386 failed)"
+      fi
+    fi
   fi
   # Valgrind runs a 32-bit program only with the debugging symbols of the
   # 32-bit loader, which come with i386's C library, a multiarch package
@@ -400,7 +418,9 @@ if $all; then
     read -ra own <<<"${target_packages[$arch]}"
     cross_packages+=("${own[@]}")
   done
-  install_packages "${cross_packages[@]}"
+  install_packages "${cross_packages[@]}" || true  # what is missing is said below
+  installed strace || problem "the check that a cross build runs nothing of the target's" \
+    "(packaging.cross_build_runs_nothing_of_the_target) will not run: cannot install strace"
   for arch in "${targets[@]}"; do
     read -ra own <<<"${target_packages[$arch]}"
     missing=()
@@ -414,16 +434,13 @@ if $all; then
     fi
   done
 
-  pending_archs=()
+  # The roots from the targets' archives are unpacked by mmdebstrap.
   for cpu in "${pending_roots[@]}"; do
-    for arch in $(archs_of "$cpu"); do
-      [[ ${from_cross[$arch]-} ]] || pending_archs+=("$arch")
-    done
+    [[ ${from_cross[$(archs_of "$cpu" | head -n 1)]-} ]] && continue
+    install_packages mmdebstrap ||
+      problem "the run-time roots of the emulated targets cannot be made: cannot install mmdebstrap"
+    break
   done
-  if ((${#pending_archs[@]})); then
-    update_once || true
-    load_candidates "${pending_archs[@]}"
-  fi
   for cpu in "${pending_roots[@]}"; do
     say "unpacking the run-time root of $cpu"
     if ! why=$(make_root "$cpu" 2>&1); then
@@ -441,8 +458,11 @@ if $all; then
     sort -u)
   unregistered=()
   for cpu in "${ready_cpus[@]}"; do
-    link_prefix "$cpu"
-    [[ -e /proc/sys/fs/binfmt_misc/qemu-$cpu ]] || unregistered+=("$cpu")
+    if ! link_prefix "$cpu"; then
+      problem "the emulated suites of $cpu will not pass: cannot link $prefixes/$cpu to" \
+        "$roots/$cpu, qemu's library prefix"
+    fi
+    [[ -e $binfmt/qemu-$cpu ]] || unregistered+=("$cpu")
   done
   if ((${#unregistered[@]})) && ! as_root bash "$here/register-binfmt.sh" "${unregistered[@]}"; then
     problem "the emulated suites of ${unregistered[*]} will not pass: the kernel cannot" \

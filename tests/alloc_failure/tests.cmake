@@ -11,5 +11,6 @@ if(NOT LOCALE_INSTRUMENTED)
                              FAILING_MALLOC_LIBRARY="$<TARGET_FILE:failing_malloc>")
   add_dependencies(alloc_failure_tests failing_malloc)
   gtest_discover_tests(alloc_failure_tests DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS alloc_failure TIMEOUT ${locale_timeout_long})
+                       PROPERTIES LABELS alloc_failure TIMEOUT ${locale_timeout_long}
+                                  ${locale_takes_one_processor})
 endif()

@@ -29,8 +29,9 @@ endif()
 set(passing_shortage_tests "charmap_limits.passing_shortage_*")
 gtest_discover_tests(charmaps_limits_tests DISCOVERY_TIMEOUT 60
                      TEST_FILTER "-${passing_shortage_tests}"
-                     PROPERTIES LABELS charmaps TIMEOUT ${locale_timeout_long})
+                     PROPERTIES LABELS charmaps TIMEOUT ${locale_timeout_long}
+                                ${locale_takes_one_processor})
 gtest_discover_tests(charmaps_limits_tests DISCOVERY_TIMEOUT 60
                      TEST_FILTER "${passing_shortage_tests}"
                      PROPERTIES LABELS charmaps RUN_SERIAL TRUE
-                                TIMEOUT ${locale_timeout_long})
+                                TIMEOUT ${locale_timeout_long} ${locale_takes_one_processor})

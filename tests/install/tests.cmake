@@ -53,4 +53,5 @@ set_tests_properties(install.installed_tree_matches_the_build
                      install.diagnostics_lister_finds_every_message
                      install.completion_offers_what_the_program_accepts
                      install.fish_completion_offers_what_the_program_accepts
-                     PROPERTIES LABELS install TIMEOUT ${locale_timeout_short})
+                     PROPERTIES LABELS install TIMEOUT ${locale_timeout_short}
+                                ${locale_takes_one_processor})

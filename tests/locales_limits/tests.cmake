@@ -13,5 +13,6 @@ if(NOT LOCALE_INSTRUMENTED)
                              FAILING_CALLS_LIBRARY="$<TARGET_FILE:failing_calls>")
   add_dependencies(locales_limits_tests failing_calls)
   gtest_discover_tests(locales_limits_tests DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS locales TIMEOUT ${locale_timeout_long})
+                       PROPERTIES LABELS locales TIMEOUT ${locale_timeout_long}
+                                  ${locale_takes_one_processor})
 endif()

@@ -8,6 +8,7 @@ if(NOT LOCALE_INSTRUMENTED)
     target_link_libraries(memcheck_tests PRIVATE test_support test_main)
     target_compile_definitions(memcheck_tests PRIVATE VALGRIND_PROGRAM="${VALGRIND}")
     gtest_discover_tests(memcheck_tests DISCOVERY_TIMEOUT 60
-                         PROPERTIES LABELS memcheck TIMEOUT ${locale_timeout_long})
+                         PROPERTIES LABELS memcheck TIMEOUT ${locale_timeout_long}
+                                    ${locale_takes_two_processors})
   endif()
 endif()

@@ -13,16 +13,23 @@ add_test(NAME packaging.packager_flags_come_before_the_hardening
 add_test(NAME packaging.renamed_build_without_tests_installs_under_its_name
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/renamed_install.sh ${CMAKE_COMMAND}
                  ${PROJECT_SOURCE_DIR})
-# The cross build compares its completions with this build's own.
+# The cross build compares its completions with what this build's own
+# generators write for its name.
 add_test(NAME packaging.cross_build_runs_nothing_of_the_target
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/cross_build.sh ${CMAKE_COMMAND}
-                 ${PROJECT_SOURCE_DIR} ${LOCALE_INSTALL_NAME} ${LOCALE_COMPLETION_SCRIPT}
-                 ${LOCALE_FISH_COMPLETION_SCRIPT})
-# Without the cross compiler, the target's libraries or strace the script
-# says so and skips, except in CI.
-set_tests_properties(packaging.cross_build_runs_nothing_of_the_target PROPERTIES
+                 ${PROJECT_SOURCE_DIR} $<TARGET_FILE:list_names> $<TARGET_FILE:locale>)
+# The cross presets configure without qemu when their tests are left out.
+add_test(NAME packaging.cross_presets_without_tests_need_no_emulator
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/cross_presets_without_emulator.sh
+                 ${CMAKE_COMMAND} ${PROJECT_SOURCE_DIR})
+# Without the cross compiler, the target's libraries or strace the
+# scripts say so and skip, except in CI.
+set_tests_properties(packaging.cross_build_runs_nothing_of_the_target
+                     packaging.cross_presets_without_tests_need_no_emulator PROPERTIES
                      SKIP_RETURN_CODE 77)
 set_tests_properties(packaging.packager_flags_come_before_the_hardening
                      packaging.renamed_build_without_tests_installs_under_its_name
                      packaging.cross_build_runs_nothing_of_the_target
-                     PROPERTIES LABELS packaging TIMEOUT ${locale_timeout_long})
+                     packaging.cross_presets_without_tests_need_no_emulator
+                     PROPERTIES LABELS packaging TIMEOUT ${locale_timeout_long}
+                                ${locale_takes_two_processors})
