@@ -55,8 +55,8 @@ const test_limit limits[] = {
      "the emulator needs more address space than the limit allows"},
     {"listing_failures.archive_larger_than_the_address_space_is_listed", under_emulation,
      "the emulator needs more address space than the limit allows"},
-    {"listing_failures.sparse_archive_declaring_the_largest_table_costs_no_memory",
-     under_emulation, "the emulator needs more heap than the limit allows"},
+    {"listing_failures.sparse_archive_declaring_the_largest_table_costs_no_memory", under_emulation,
+     "the emulator needs more heap than the limit allows"},
     // The emulator opens files of its own before the program starts, so
     // a limit that leaves the program no descriptor beyond the standard
     // three leaves the emulator none to start with.
