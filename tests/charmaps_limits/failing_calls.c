@@ -125,6 +125,7 @@ static struct virtual_clock {
     uint64_t slept_us;
     uint64_t pauses;
 } * virtual_clock;
+static volatile int* clock_lock;
 static int64_t clock_ahead_ns;
 static long stop_at_pause;
 static long pauses_asked;
@@ -869,6 +870,11 @@ static void map_virtual_clock(const char* path)
     close(fd);
     if (shared == MAP_FAILED)
         abort();
+    void* lock = real_mmap(NULL, sizeof *clock_lock, PROT_READ | PROT_WRITE,
+                           MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (lock == MAP_FAILED)
+        abort();
+    clock_lock = lock;
     virtual_clock = shared;
 }
 
@@ -885,15 +891,20 @@ static int64_t nanoseconds(const struct timespec* time)
 }
 
 /* Counts a pause of `length_ns` in the virtual clock, of the whole run and
-   of this process. The counts are added to in a way that works across
-   processes, as the call count is. */
+   of this process. The 64-bit counts are added to under a lock of one word
+   that the processes the program forks share: a target without 64-bit
+   atomic operations (32-bit MIPS) has no lock-free addition of them, and
+   the word's exchange is one the compiler runtime of every target makes
+   without a lock of the process's own, as the call count's addition is. */
 static void advance_virtual_clock(int64_t length_ns)
 {
     if (length_ns < 0)
         length_ns = 0;
     clock_ahead_ns += length_ns;
-    __sync_add_and_fetch(&virtual_clock->slept_us, (uint64_t)(length_ns / 1000));
-    __sync_add_and_fetch(&virtual_clock->pauses, 1);
+    while (__sync_lock_test_and_set(clock_lock, 1) != 0) {}
+    virtual_clock->slept_us += (uint64_t)(length_ns / 1000);
+    virtual_clock->pauses += 1;
+    __sync_lock_release(clock_lock);
 }
 
 int clock_gettime(clockid_t clock, struct timespec* now)
