@@ -79,6 +79,26 @@ run_result run_cut(const std::string& root, const std::string& aimed_at, long at
     return run_program(listing_args(verbose), options);
 }
 
+// Puts the whole file back, cuts it to `size` bytes at its read `at` of
+// the listing, and checks what every such run must give: an end of its
+// own, status 0 and nothing on standard error; cut at the first read, the
+// cut was made.
+template <typename Restore>
+run_result cut_and_check(Restore restore, const std::string& root, const std::string& aimed_at,
+                         long at, std::uint64_t size, bool verbose, const std::string& marker)
+{
+    restore();
+    std::filesystem::remove(marker);
+    run_result result = run_cut(root, aimed_at, at, size, verbose, marker);
+    EXPECT_EQ(result.signal, 0) << result;
+    EXPECT_EQ(result.status, 0) << result;
+    EXPECT_EQ(result.err, "") << result;
+    if (at == 1) {
+        EXPECT_TRUE(std::filesystem::exists(marker)) << "the file was never read";
+    }
+    return result;
+}
+
 std::vector<std::string> lines_of(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -137,13 +157,8 @@ TEST(cut_files, archive_cut_while_listed_gives_what_the_cut_file_holds)
                 kept.insert(archive.locales[i].name);
         for (long at = 1; at <= 12; ++at) {
             SCOPED_TRACE("cut to " + std::to_string(size) + " bytes at read " + std::to_string(at));
-            archive.restore();
-            std::filesystem::remove(marker);
-            run_result result =
-                run_cut(archive.root.path(), "/locale-archive", at, size, false, marker);
-            ASSERT_EQ(result.signal, 0) << result;
-            EXPECT_EQ(result.status, 0) << result;
-            EXPECT_EQ(result.err, "") << result;
+            run_result result = cut_and_check([&] { archive.restore(); }, archive.root.path(),
+                                              "/locale-archive", at, size, false, marker);
             const std::vector<std::string> lines = lines_of(result.out);
             EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end())) << result;
             const std::set<std::string> listed(lines.begin(), lines.end());
@@ -156,7 +171,6 @@ TEST(cut_files, archive_cut_while_listed_gives_what_the_cut_file_holds)
                 << result;
             // Cut before its first read, the file is read as a cut one.
             if (at == 1) {
-                EXPECT_TRUE(std::filesystem::exists(marker)) << "the file was never read";
                 EXPECT_EQ(listed, kept) << result;
             }
         }
@@ -180,13 +194,8 @@ TEST(cut_files, archive_cut_while_its_blocks_are_printed_gives_only_whole_blocks
                 kept.push_back(archive.block(i));
         for (long at = 1; at <= 14; ++at) {
             SCOPED_TRACE("cut to " + std::to_string(size) + " bytes at read " + std::to_string(at));
-            archive.restore();
-            std::filesystem::remove(marker);
-            run_result result =
-                run_cut(archive.root.path(), "/locale-archive", at, size, true, marker);
-            ASSERT_EQ(result.signal, 0) << result;
-            EXPECT_EQ(result.status, 0) << result;
-            EXPECT_EQ(result.err, "") << result;
+            run_result result = cut_and_check([&] { archive.restore(); }, archive.root.path(),
+                                              "/locale-archive", at, size, true, marker);
             // Each block one of the whole file's, in order, and every block
             // that the cut file holds among them.
             const std::vector<std::string> blocks = blocks_of(result.out);
@@ -194,9 +203,6 @@ TEST(cut_files, archive_cut_while_its_blocks_are_printed_gives_only_whole_blocks
                 << result;
             EXPECT_TRUE(std::includes(blocks.begin(), blocks.end(), kept.begin(), kept.end()))
                 << result;
-            if (at == 1) {
-                EXPECT_TRUE(std::filesystem::exists(marker)) << "the file was never read";
-            }
         }
     }
 }
@@ -241,13 +247,9 @@ TEST(cut_files, category_file_cut_while_read_prints_the_lines_the_cut_file_holds
     for (std::uint64_t size : sizes) {
         for (long at : {1, 2}) {
             SCOPED_TRACE("cut to " + std::to_string(size) + " bytes at read " + std::to_string(at));
-            write_file(file, image.bytes);
-            std::filesystem::remove(marker);
             run_result result =
-                run_cut(tree.root.path(), "/dd_DD/LC_IDENTIFICATION", at, size, true, marker);
-            ASSERT_EQ(result.signal, 0) << result;
-            EXPECT_EQ(result.status, 0) << result;
-            EXPECT_EQ(result.err, "") << result;
+                cut_and_check([&] { write_file(file, image.bytes); }, tree.root.path(),
+                              "/dd_DD/LC_IDENTIFICATION", at, size, true, marker);
             const std::string head = tree.archive_block() + "\n" + tree.directory_header("dd_DD");
             // ll_LL, a link to dd_DD, is read after the cut, whole.
             const std::string tail = codeset_line + "\n" + tree.directory_header("ll_LL")
@@ -259,7 +261,6 @@ TEST(cut_files, category_file_cut_while_read_prints_the_lines_the_cut_file_holds
             const std::string lines =
                 result.out.substr(head.size(), result.out.size() - head.size() - tail.size());
             if (at == 1) {
-                EXPECT_TRUE(std::filesystem::exists(marker)) << "the file was never read";
                 EXPECT_EQ(lines, lines_within(size)) << result;
             } else {
                 // Read in part before the cut: whole lines of the whole file
