@@ -36,7 +36,9 @@ cmake=$1 source_dir=$2 native_list_names=$3 native_program=$4
 name=vel.mora+locale
 texts=(-DLOCALE_VERSION_NUMBER="9.8.7~cross" -DLOCALE_AUTHOR="The Cross-Builders & {co}"
     -DLOCALE_BUG_ADDRESS="<https://bugs.example/cross?a=1&b=\$2>")
-triple=aarch64-linux-gnu
+# The target's system type, as the distribution names it, like the cross
+# toolchain files take it.
+triple=$(dpkg-architecture -a arm64 -q DEB_HOST_GNU_TYPE 2>/dev/null) || triple=
 
 # skip WHY: the test cannot run here.
 skip()
@@ -62,6 +64,9 @@ for tool in clang clang++ strace readelf; do
         skip "no $tool here: the cross build is not checked"
     fi
 done
+if [[ -z $triple ]]; then
+    skip "dpkg-architecture (dpkg-dev) cannot name arm64's system type here"
+fi
 # The compilers and the target's C library and C++ runtime, as the build
 # links the program (with the C++ runtime linked in).
 probe=$scratch/probe

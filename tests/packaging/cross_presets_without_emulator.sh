@@ -54,8 +54,10 @@ can_link()
     printf '#include <string>\nint main() { return std::string("x").size() - 1; }\n' >"$probe.cpp"
     case $1 in
         armel)
-            command -v ninja >/dev/null &&
-                clang++ --target=arm-linux-gnueabi "$probe.cpp" -o "$probe" >/dev/null 2>&1 ;;
+            local triple
+            triple=$(dpkg-architecture -a armel -q DEB_HOST_GNU_TYPE 2>/dev/null) &&
+                command -v ninja >/dev/null &&
+                clang++ --target="$triple" "$probe.cpp" -o "$probe" >/dev/null 2>&1 ;;
         i386)
             command -v ninja >/dev/null && c++ -m32 "$probe.cpp" -o "$probe" >/dev/null 2>&1 ;;
     esac
